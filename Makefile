@@ -1,0 +1,31 @@
+# Front door: set-up, build, run and test. Every target sets up first.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+ARGS ?=
+
+.PHONY: setup build run test test-native test-page test-e2e format
+
+setup:
+	@tools/setup.sh
+
+build: setup
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j$(JOBS)
+
+run: build
+	$(BUILD)/lumoth $(ARGS)
+
+test: build
+	@$(MAKE) --no-print-directory test-native test-page test-e2e
+
+test-native:
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 300
+
+test-page:
+	cd web && npx vitest run
+
+test-e2e:
+	@if [ -x tools/e2e.sh ]; then tools/e2e.sh $(BUILD); fi
+
+format:
+	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp')

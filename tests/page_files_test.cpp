@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "core/config.hpp"
+#include "core/page_files.hpp"
+
+namespace lumoth {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+TEST(PageFiles, EveryDistFileRoundTrips) {
+  const fs::path dist = fs::path(LUMOTH_SOURCE_DIR) / "dist";
+  PageFileTable table = embedded_page_files();
+  std::size_t seen = 0;
+  for (const auto &entry : fs::recursive_directory_iterator(dist)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string path = "/" + fs::relative(entry.path(), dist).generic_string();
+    auto content = table.read(path);
+    ASSERT_TRUE(content) << path;
+    EXPECT_EQ(*content, slurp(entry.path())) << path;
+    ++seen;
+  }
+  EXPECT_EQ(seen, table.files().size());
+}
+
+TEST(PageFiles, HoldsThePageAndItsHashedAssets) {
+  PageFileTable table = embedded_page_files();
+  std::vector<std::string> paths;
+  for (const PageFile &file : table.files())
+    paths.emplace_back(file.path);
+  auto matches = [&](const std::string &pattern) {
+    std::regex re(pattern);
+    return std::count_if(paths.begin(), paths.end(),
+                         [&](const std::string &p) { return std::regex_match(p, re); });
+  };
+  EXPECT_EQ(matches("/index\\.html"), 1);
+  EXPECT_EQ(matches("/assets/index-[A-Za-z0-9_-]{8}\\.js"), 1);
+  EXPECT_EQ(matches("/assets/index-[A-Za-z0-9_-]{8}\\.css"), 1);
+  for (const char *sheet : {"cool-cat", "house-cat", "house-dog"}) {
+    EXPECT_EQ(matches(std::string("/assets/") + sheet + "-atlas-v1-[A-Za-z0-9_-]{8}\\.png"), 1) << sheet;
+  }
+  const std::string html = *table.read("/index.html");
+  for (const std::string &p : paths) {
+    if (p.ends_with(".js") || p.ends_with(".css")) {
+      EXPECT_NE(html.find(p), std::string::npos) << p;
+    }
+  }
+}
+
+TEST(PageFiles, UnknownPathsAndBrokenStreamsGiveNothing) {
+  PageFileTable table = embedded_page_files();
+  EXPECT_FALSE(table.read("/missing.html"));
+  EXPECT_FALSE(table.read("index.html")); // paths are rooted
+  const std::uint8_t garbage[] = {0xff, 0x00, 0x13, 0x37};
+  EXPECT_FALSE(brotli_decompress(garbage));
+}
+
+TEST(PageFiles, ContentTypes) {
+  EXPECT_EQ(content_type("/index.html"), "text/html; charset=utf-8");
+  EXPECT_EQ(content_type("/assets/index-abc.js"), "text/javascript; charset=utf-8");
+  EXPECT_EQ(content_type("/assets/index-abc.css"), "text/css; charset=utf-8");
+  EXPECT_EQ(content_type("/assets/x.png"), "image/png");
+}
+
+TEST(Configuration, WindowTableAndPolicy) {
+  BuiltInConfiguration config = built_in_configuration(embedded_page_files());
+  ASSERT_EQ(config.windows.size(), 3u);
+  EXPECT_EQ(config.windows[0].label, "manager");
+  EXPECT_EQ(config.windows[1].label, "panel");
+  EXPECT_EQ(config.windows[2].label, "pet");
+  EXPECT_EQ(config.windows[1].min_size->width, 500);
+  EXPECT_FALSE(config.windows[2].resizable);
+  EXPECT_TRUE(config.windows[2].transparent);
+  EXPECT_EQ(config.content_security_policy,
+            "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
+            "connect-src lumoth: http://127.0.0.1:1420 ws://127.0.0.1:1420; object-src 'none'; "
+            "base-uri 'none'; frame-src 'none'");
+  EXPECT_EQ(config.default_icon_rgba.size(), 1048576u);
+  EXPECT_EQ(config.updater.endpoints,
+            std::vector<std::string>{"https://relay.lumoth.app/downloads/updates/stable.json"});
+  EXPECT_EQ(config.updater.pubkey.size(), 152u);
+}
+
+TEST(Configuration, AccessTable) {
+  BuiltInConfiguration config = built_in_configuration(embedded_page_files());
+  EXPECT_EQ(config.command_access.size(), 12u);
+  struct Row {
+    const char *command, *label;
+    bool allowed;
+  };
+  for (Row row : {Row{"window_start_dragging", "pet", true}, Row{"update_check", "pet", false},
+                  Row{"update_check", "manager", false}, Row{"update_check", "panel", true},
+                  Row{"app_version", "pet", false}, Row{"app_version", "panel", true},
+                  Row{"event_listen", "manager", true}, Row{"diagnostic_export", "panel", false},
+                  Row{"event_emit", "stranger", false}}) {
+    EXPECT_EQ(command_allowed(config, row.command, row.label), row.allowed)
+        << row.command << " " << row.label;
+  }
+}
+
+} // namespace
+} // namespace lumoth

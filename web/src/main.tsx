@@ -1,0 +1,42 @@
+import { render } from 'preact';
+import './styles/base.css';
+import { bodyClass, chooseView, failureText, queryParam } from './boot';
+import { insideShell, invoke } from './shell';
+import { AnimalsView, DesignView, PanelView, PetView, UpdateBar, startManager } from './views/placeholders';
+import { initialSnapshot } from './views/initial-snapshot';
+
+function boot(): void {
+  const view = queryParam(window.location.search, 'view');
+  const role = chooseView(view, insideShell);
+  if (role === 'manager') {
+    startManager().catch((f: unknown) => {
+      const snapshot = { ...initialSnapshot(null), error: `联机模块初始化失败：${failureText(f)}` };
+      invoke('publish', { snapshot }).catch(() => undefined);
+    });
+    return;
+  }
+  const cls = bodyClass(view, role);
+  if (cls) document.body.className = cls;
+  const root = document.getElementById('root')!;
+  switch (role) {
+    case 'animals':
+      render(<AnimalsView />, root);
+      break;
+    case 'design':
+      render(<DesignView avatar={queryParam(window.location.search, 'avatar') === 'cool-cat' ? 'cool-cat' : 'cloud'} />, root);
+      break;
+    case 'pet':
+      render(<PetView />, root);
+      break;
+    default:
+      render(
+        <>
+          <UpdateBar />
+          <PanelView />
+        </>,
+        root,
+      );
+  }
+}
+
+boot();
