@@ -1,0 +1,75 @@
+// Process entry and assembly.
+
+#include <pthread.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "core/app.hpp"
+#include "core/config.hpp"
+#include "core/profile.hpp"
+#include "shell/gtk/gtk_shell.hpp"
+
+namespace {
+
+constexpr std::size_t kConfigThreadStack = 8 * 1024 * 1024;
+constexpr int kStartFailure = 101;
+
+struct ConfigJob {
+  std::optional<lumoth::BuiltInConfiguration> config;
+  std::string error;
+};
+
+void *build_configuration(void *arg) {
+  auto *job = static_cast<ConfigJob *>(arg);
+  try {
+    job->config = lumoth::built_in_configuration(lumoth::embedded_page_files());
+  } catch (const std::exception &e) {
+    job->error = e.what();
+  }
+  return nullptr;
+}
+
+// Builds the configuration on a thread with an 8 MiB stack and waits for it.
+std::optional<lumoth::BuiltInConfiguration> configuration() {
+  ConfigJob job;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kConfigThreadStack);
+  pthread_t thread;
+  const int created = pthread_create(&thread, &attr, build_configuration, &job);
+  pthread_attr_destroy(&attr);
+  if (created != 0) {
+    std::cerr << "unable to create thread with 8MiB stack: " << std::strerror(created) << "\n";
+    return std::nullopt;
+  }
+  pthread_join(thread, nullptr);
+  if (!job.config) {
+    std::cerr << "could not build the built-in configuration" << (job.error.empty() ? "" : ": ") << job.error
+              << "\n";
+  }
+  return std::move(job.config);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  std::signal(SIGPIPE, SIG_IGN);
+  const std::vector<std::string> args(argv, argv + argc);
+  lumoth::App app(lumoth::choose_profile(args));
+
+  std::optional<lumoth::BuiltInConfiguration> config = configuration();
+  if (!config) return kStartFailure;
+
+  lumoth::Expected<int> status = lumoth::run_gtk_shell(*config, app.handlers(*config));
+  if (!status) {
+    std::cerr << "运行桌宠失败: " << status.error() << "\n";
+    return kStartFailure;
+  }
+  app.stop();
+  return *status;
+}

@@ -1,0 +1,37 @@
+// Injected at document start into every page the shell serves: the marker
+// that tells the page it runs inside the shell, and the command channel.
+(() => {
+  if (window.__LUMOTH_INTERNALS__) return;
+  const channel = window.webkit.messageHandlers.lumoth;
+  const listeners = new Map();
+  let nextId = 1;
+  const call = (kind, cmd, args) =>
+    channel.postMessage({ kind, cmd, args: args ?? {} }).catch((e) => {
+      throw typeof e === 'string' ? e : e && e.message !== undefined ? e.message : String(e);
+    });
+  const internals = {
+    invoke: (cmd, args) => call('invoke', cmd, args),
+    builtin: (cmd, args) => call('builtin', cmd, args),
+    listen(event, handler) {
+      const id = nextId++;
+      listeners.set(id, { event, handler });
+      return id;
+    },
+    unlisten(id) {
+      listeners.delete(id);
+    },
+    _dispatch(event, payload) {
+      for (const { event: e, handler } of [...listeners.values()]) {
+        if (e !== event) continue;
+        try {
+          handler(payload);
+        } catch (err) {
+          setTimeout(() => {
+            throw err;
+          });
+        }
+      }
+    },
+  };
+  Object.defineProperty(window, '__LUMOTH_INTERNALS__', { value: Object.freeze(internals) });
+})();

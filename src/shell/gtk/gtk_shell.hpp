@@ -1,0 +1,14 @@
+#pragma once
+// The GTK 3 + WebKitGTK backend of the window shell.
+
+#include "core/config.hpp"
+#include "shell/shell.hpp"
+
+namespace lumoth {
+
+// Creates the windows of the configuration, calls `handlers.setup`, and runs
+// the event loop. Returns the exit status, or the error that kept the shell
+// from starting.
+Expected<int> run_gtk_shell(const BuiltInConfiguration &config, AppHandlers handlers);
+
+} // namespace lumoth

@@ -1,0 +1,75 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { startApp, startDisplay, waitForPage, xWindows, waitFor } from './harness.mjs';
+
+describe('the program starts its three windows', () => {
+  let display, app;
+  before(async () => {
+    display = await startDisplay();
+    app = await startApp({ display });
+    await waitForPage(app.door, 'panel');
+  });
+  after(async () => {
+    await app?.stop();
+    await display?.stop();
+  });
+
+  it('creates the windows of the window table, only the panel mapped', async () => {
+    const windows = await waitFor(async () => {
+      const rows = await xWindows(display);
+      const byTitle = (t) => rows.filter((w) => w.title === t);
+      return byTitle('联机管理').length && byTitle('Lumoth').length && byTitle('桌宠').length ? rows : null;
+    }, { what: 'three titled windows' });
+    const find = (title) => windows.filter((w) => w.title === title);
+    assert.ok(find('联机管理').every((w) => w.state !== 'IsViewable'));
+    assert.ok(find('桌宠').every((w) => w.state !== 'IsViewable'));
+    const panel = find('Lumoth').find((w) => w.state === 'IsViewable');
+    assert.ok(panel, 'panel window is mapped');
+    assert.equal(panel.width, 570);
+    assert.equal(panel.height, 770);
+  });
+
+  it('gives each page the role its view names', async () => {
+    assert.equal(await app.door.eval('panel', 'return document.body.className'), 'panel-page');
+    assert.equal(await app.door.eval('pet', 'return document.body.className'), 'pet-page');
+    assert.match(await app.door.eval('panel', 'return document.getElementById("root").innerHTML'), /<main>/);
+    assert.equal(await app.door.eval('manager', 'return document.getElementById("root").innerHTML'), '');
+    assert.equal(await app.door.eval('panel', 'return location.search'), '?view=panel');
+  });
+
+  it('serves HTML under the content-security policy', async () => {
+    const policy = await app.door.eval('panel', 'return (await fetch("/index.html")).headers.get("content-security-policy")');
+    assert.equal(
+      policy,
+      "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; " +
+        "connect-src lumoth: http://127.0.0.1:1420 ws://127.0.0.1:1420; object-src 'none'; base-uri 'none'; frame-src 'none'",
+    );
+    const evalResult = await app.door.eval('panel', 'try { eval("1"); return "ran"; } catch (e) { return e.name; }');
+    assert.equal(evalResult, 'EvalError');
+    const inline = await app.door.eval(
+      'panel',
+      `window.__inlineRan = false;
+       const s = document.createElement('script');
+       s.textContent = 'window.__inlineRan = true';
+       document.head.appendChild(s);
+       await new Promise((r) => setTimeout(r, 100));
+       return window.__inlineRan;`,
+    );
+    assert.equal(inline, false);
+    assert.equal(await app.door.eval('panel', 'return (await fetch("/nothing-here.js")).status'), 404);
+  });
+
+  it('checks built-in shell commands against the access table', async () => {
+    const call = (label) =>
+      app.door.eval(label, 'return await window.__LUMOTH_INTERNALS__.builtin("app_version", {}).then((v) => "ok " + v, (e) => "refused")');
+    assert.equal(await call('panel'), 'ok 0.8.4');
+    assert.equal(await call('pet'), 'refused');
+    assert.equal(await call('manager'), 'refused');
+  });
+
+  it('ends with status 0 on SIGTERM', async () => {
+    const { code } = await app.stop('SIGTERM');
+    app = null;
+    assert.equal(code, 0);
+  });
+});
