@@ -1,29 +1,38 @@
 #include "core/app.hpp"
 
+#include "core/setup.hpp"
+#include "core/window_rules.hpp"
+
 namespace lumoth {
 
 App::App(std::string profile) : profile_(std::move(profile)) {}
 App::~App() = default;
 
-AppHandlers App::handlers(const BuiltInConfiguration &) {
+AppHandlers App::handlers(const BuiltInConfiguration &config) {
   return AppHandlers{
-      .setup = [this](Shell &shell) { return setup(shell); },
-      .window_event = [this](Shell &shell, const WindowEvent &event) { return window_event(shell, event); },
-      .dispatch = [this](Shell &shell, CommandCall call,
-                         Reply reply) { dispatch(shell, std::move(call), reply); },
+      .setup = [this, &config](Shell &shell) { return setup(shell, config); },
+      .window_event = [](Shell &shell,
+                         const WindowEvent &event) { return handle_window_event(shell, event); },
+      .dispatch = [this](Shell &shell, CommandCall call, Reply reply) { dispatch(shell, call, reply); },
   };
 }
 
 void App::stop() {}
 
-Status App::setup(Shell &shell) { return shell.hide_window("pet"); }
+Status App::setup(Shell &shell, const BuiltInConfiguration &config) {
+  Status ready = run_setup(shell, profile_, config.default_icon_rgba, runtime_);
+  runtime_ptr_ = runtime_.get();
+  return ready;
+}
 
-bool App::window_event(Shell &shell, const WindowEvent &event) {
+bool handle_window_event(Shell &shell, const WindowEvent &event) {
   if (event.kind != WindowEventKind::CloseRequested) return false;
-  if (event.label == "panel") (void)shell.hide_window("panel");
+  if (event.label == kPanel) (void)shell.hide_window(kPanel);
   return true;
 }
 
-void App::dispatch(Shell &, CommandCall call, Reply reply) { reply(fail("unknown command: " + call.name)); }
+void App::dispatch(Shell &shell, const CommandCall &call, const Reply &reply) {
+  if (!dispatcher_.dispatch(shell, call, reply)) reply(fail("command " + call.name + " not found"));
+}
 
 } // namespace lumoth

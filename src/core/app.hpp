@@ -6,6 +6,8 @@
 #include <string>
 
 #include "core/config.hpp"
+#include "core/dispatcher.hpp"
+#include "core/runtime.hpp"
 #include "shell/shell.hpp"
 
 namespace lumoth {
@@ -19,12 +21,20 @@ public:
   // Ends background work before the process exits.
   void stop();
 
-  Status setup(Shell &shell);
+  Status setup(Shell &shell, const BuiltInConfiguration &config);
   bool window_event(Shell &shell, const WindowEvent &event);
-  void dispatch(Shell &shell, CommandCall call, Reply reply);
+  void dispatch(Shell &shell, const CommandCall &call, const Reply &reply);
+
+  Runtime *runtime() const { return runtime_ptr_; }
 
 private:
   std::string profile_;
+  std::unique_ptr<Runtime> runtime_;
+  Runtime *runtime_ptr_ = nullptr; // set once by the set-up step
+  Dispatcher dispatcher_{runtime_ptr_};
 };
+
+// A close request is refused for every window; the panel hides instead.
+bool handle_window_event(Shell &shell, const WindowEvent &event);
 
 } // namespace lumoth

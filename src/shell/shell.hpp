@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/expected.hpp"
@@ -36,6 +37,11 @@ struct MenuEntry {
   std::vector<MenuEntry> children; // Submenu only
 };
 using Menu = std::vector<MenuEntry>;
+
+// Menu identifiers with this prefix are the shell's own standard editing
+// entries ("shell-edit-copy" and so on): the shell carries them out on the
+// focused page and the program's menu handler never sees them.
+inline constexpr std::string_view kShellEditPrefix = "shell-edit-";
 
 enum class WindowEventKind { CloseRequested, Destroyed, Focused, Unfocused };
 

@@ -143,7 +143,11 @@ export async function startApp({ display, args = [], home, env = {} } = {}) {
 /** Waits until a window's page has rendered something into #root (or, for the manager, loaded). */
 export async function waitForPage(door, label) {
   return waitFor(
-    async () => (await door.eval(label, 'return document.readyState === "complete" && !!document.body')) === true,
+    async () =>
+      (await door.eval(
+        label,
+        'return location.protocol === "lumoth:" && document.readyState === "complete" && "__LUMOTH_INTERNALS__" in window',
+      )) === true,
     { what: `the ${label} page` },
   );
 }

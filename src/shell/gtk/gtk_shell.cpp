@@ -9,6 +9,7 @@
 #include <cmath>
 #include <csignal>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -43,6 +44,7 @@ public:
   GtkShell(const BuiltInConfiguration &config, AppHandlers handlers)
       : config_(config), handlers_(std::move(handlers)), main_thread_(std::this_thread::get_id()) {
     menu_choice_ = [this](const std::string &id) {
+      if (id.starts_with(kShellEditPrefix)) return edit(id.substr(kShellEditPrefix.size()));
       if (menu_handler_) menu_handler_(id);
     };
   }
@@ -100,6 +102,20 @@ public:
                 std::function<void(Expected<Json>)> done) override;
 
 private:
+  // The standard editing entries act on the page of the focused window.
+  void edit(const std::string &action) {
+    static const std::map<std::string, const char *> kCommands = {
+        {"undo", WEBKIT_EDITING_COMMAND_UNDO},   {"redo", WEBKIT_EDITING_COMMAND_REDO},
+        {"cut", WEBKIT_EDITING_COMMAND_CUT},     {"copy", WEBKIT_EDITING_COMMAND_COPY},
+        {"paste", WEBKIT_EDITING_COMMAND_PASTE}, {"select-all", WEBKIT_EDITING_COMMAND_SELECT_ALL}};
+    auto command = kCommands.find(action);
+    if (command == kCommands.end()) return;
+    for (const auto &slot : slots_) {
+      if (gtk_window_is_active(GTK_WINDOW(slot->window))) {
+        webkit_web_view_execute_editing_command(slot->view, command->second);
+      }
+    }
+  }
   Slot *find(const std::string &label) const;
   Status create_window(const WindowDefinition &def, WebKitWebView *related);
   void emit_script(const std::string &label, const std::string &event, const Json &payload);

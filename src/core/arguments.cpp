@@ -1,0 +1,65 @@
+#include "core/arguments.hpp"
+
+namespace lumoth {
+namespace {
+
+const char *type_name(ArgType type) {
+  switch (type) {
+  case ArgType::Any:
+    return "a value";
+  case ArgType::Text:
+    return "a string";
+  case ArgType::Boolean:
+    return "a boolean";
+  case ArgType::Number:
+    return "a number";
+  case ArgType::OptionalText:
+    return "a string or null";
+  }
+  return "a value";
+}
+
+Failure invalid(const std::string &command, const char *key, const std::string &why) {
+  return fail("invalid args `" + std::string(key) + "` for command `" + command + "`: " + why);
+}
+
+} // namespace
+
+Expected<Json> assemble_arguments(const std::string &command, const Json &args,
+                                  std::span<const ArgSpec> specs) {
+  Json out = Json::object();
+  for (const ArgSpec &spec : specs) {
+    const bool present = args.is_object() && args.contains(spec.key);
+    if (!present) {
+      if (spec.type == ArgType::OptionalText) {
+        out[spec.key] = nullptr;
+        continue;
+      }
+      return invalid(command, spec.key, "command " + command + " missing required key " + spec.key);
+    }
+    const Json &value = args.at(spec.key);
+    bool ok = false;
+    switch (spec.type) {
+    case ArgType::Any:
+      ok = true;
+      break;
+    case ArgType::Text:
+      ok = value.is_string();
+      break;
+    case ArgType::Boolean:
+      ok = value.is_boolean();
+      break;
+    case ArgType::Number:
+      ok = value.is_number();
+      break;
+    case ArgType::OptionalText:
+      ok = value.is_string() || value.is_null();
+      break;
+    }
+    if (!ok) return invalid(command, spec.key, std::string("expected ") + type_name(spec.type));
+    out[spec.key] = spec.type == ArgType::Number ? Json(value.get<double>()) : value;
+  }
+  return out;
+}
+
+} // namespace lumoth

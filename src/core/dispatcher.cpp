@@ -1,0 +1,91 @@
+#include "core/dispatcher.hpp"
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "core/arguments.hpp"
+#include "core/menus.hpp"
+#include "core/messaging_commands.hpp"
+#include "core/window_commands.hpp"
+
+namespace lumoth {
+namespace {
+
+using Body = std::function<Expected<Json>(Shell &, Runtime &, const std::string &label, const Json &args)>;
+
+struct Command {
+  std::vector<ArgSpec> args;
+  Body body;
+};
+
+Expected<Json> null_or(Status status) {
+  if (!status) return fail(status.error());
+  return Json(nullptr);
+}
+
+const std::map<std::string, Command> &commands() {
+  static const std::map<std::string, Command> table = {
+      {"native_info",
+       {{}, [](Shell &, Runtime &rt, auto &, auto &) { return Expected<Json>(native_info(rt)); }}},
+      {"get_snapshot",
+       {{}, [](Shell &, Runtime &rt, auto &, auto &) { return Expected<Json>(get_snapshot(rt)); }}},
+      {"relay",
+       {{{"command", ArgType::Any}},
+        [](Shell &sh, Runtime &, auto &label, auto &a) { return null_or(relay(sh, label, a["command"])); }}},
+      {"publish",
+       {{{"snapshot", ArgType::Any}},
+        [](Shell &sh, Runtime &rt, auto &label, auto &a) {
+          return null_or(publish(sh, rt, label, a["snapshot"]));
+        }}},
+      {"open_panel",
+       {{},
+        [](Shell &sh, Runtime &, auto &, auto &) {
+          open_panel(sh);
+          return Expected<Json>(Json(nullptr));
+        }}},
+      {"open_section",
+       {{{"section", ArgType::Text}},
+        [](Shell &sh, Runtime &, auto &, auto &a) {
+          open_section(sh, a["section"]);
+          return Expected<Json>(Json(nullptr));
+        }}},
+      {"interaction",
+       {{{"enabled", ArgType::Boolean}},
+        [](Shell &sh, Runtime &rt, auto &, auto &a) { return null_or(interaction(sh, rt, a["enabled"])); }}},
+      {"pet_opacity",
+       {{{"value", ArgType::Number}},
+        [](Shell &sh, Runtime &rt, auto &, auto &a) { return null_or(pet_opacity(sh, rt, a["value"])); }}},
+      {"pet_visible",
+       {{{"visible", ArgType::Boolean}},
+        [](Shell &sh, Runtime &rt, auto &label, auto &a) {
+          return null_or(pet_visible(sh, rt, label, a["visible"]));
+        }}},
+      {"pet_menu",
+       {{{"x", ArgType::Number}, {"y", ArgType::Number}},
+        [](Shell &sh, Runtime &, auto &label, auto &a) {
+          return null_or(pet_menu(sh, label, a["x"], a["y"]));
+        }}},
+  };
+  return table;
+}
+
+} // namespace
+
+bool Dispatcher::dispatch(Shell &shell, const CommandCall &call, const Reply &reply) {
+  auto found = commands().find(call.name);
+  if (found == commands().end()) return false;
+  Expected<Json> args = assemble_arguments(call.name, call.args, found->second.args);
+  if (!args) {
+    reply(fail(args.error()));
+    return true;
+  }
+  if (!runtime_) {
+    reply(fail("state not managed for command `" + call.name + "`"));
+    return true;
+  }
+  reply(found->second.body(shell, *runtime_, call.label, *args));
+  return true;
+}
+
+} // namespace lumoth

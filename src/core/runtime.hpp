@@ -1,0 +1,32 @@
+#pragma once
+// The one native state object: created by the set-up step, shared by the
+// commands, the menu handler and the relay task.
+
+#include <filesystem>
+#include <string>
+
+#include "core/guarded.hpp"
+#include "core/json.hpp"
+#include "core/settings.hpp"
+
+namespace lumoth {
+
+struct Runtime {
+  Runtime(std::filesystem::path settings_path, std::string profile_name, Settings settings)
+      : settings(settings), settings_path(std::move(settings_path)), profile_name(std::move(profile_name)),
+        live_interactive(settings.interactive) {}
+
+  Guarded<Json> last_snapshot{Json(nullptr)};
+  Guarded<Settings> settings;
+  const std::filesystem::path settings_path;
+  const std::string profile_name;
+  Guarded<bool> live_interactive;
+
+  std::filesystem::path profile_dir() const { return settings_path.parent_path(); }
+};
+
+// Writes the settings as the whole of settings.json (the lock is held only
+// while the text is made); the error is the system error's text.
+Status save(const Runtime &runtime);
+
+} // namespace lumoth

@@ -1,0 +1,66 @@
+#include "core/setup.hpp"
+
+#include "core/atomic_file.hpp"
+#include "core/config.hpp"
+#include "core/menus.hpp"
+#include "core/window_rules.hpp"
+
+namespace lumoth {
+
+std::pair<double, double> pet_position(const Monitor &m) {
+  const double scale = m.scale_factor;
+  const double left = static_cast<double>(m.x) / scale;
+  const double top = static_cast<double>(m.y) / scale;
+  const double width = static_cast<double>(m.width) / scale;
+  const double height = static_cast<double>(m.height) / scale;
+  return {left + width - kPetOffsetRight, top + height - kPetOffsetBottom};
+}
+
+Settings sanitise_settings(Settings settings) {
+  settings.opacity = clamp_opacity(settings.opacity);
+  return settings;
+}
+
+namespace {
+
+Status place_pet(Shell &shell) {
+  Expected<std::optional<Monitor>> monitor = shell.current_monitor(kPet);
+  if (!monitor) return fail(monitor.error());
+  if (!*monitor) return done();
+  auto [x, y] = pet_position(**monitor);
+  return shell.set_position(kPet, x, y);
+}
+
+} // namespace
+
+Status run_setup(Shell &shell, const std::string &profile, std::span<const std::uint8_t> icon_rgba,
+                 std::unique_ptr<Runtime> &runtime) {
+  Expected<std::filesystem::path> config = shell.config_dir();
+  if (!config) return fail(config.error());
+  const std::filesystem::path folder = *config / profile;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return fail(ec.message());
+
+  const std::filesystem::path settings_path = folder / "settings.json";
+  Settings settings;
+  if (Expected<std::string> bytes = read_whole_file(settings_path)) {
+    if (Expected<Settings> read = read_settings(*bytes)) settings = *read;
+  }
+  runtime = std::make_unique<Runtime>(settings_path, profile, sanitise_settings(settings));
+  const bool interactive = runtime->live_interactive.get();
+
+  if (Status s = shell.set_focusable(kPet, false); !s) return s;
+  if (Status s = shell.set_ignore_pointer(kPet, !interactive); !s) return s;
+  if (Status s = shell.hide_window(kPet); !s) return s;
+
+  if (Status s = place_pet(shell); !s) return s;
+
+  if (Status s = shell.set_app_menu(app_menu()); !s) return s;
+  Runtime &state = *runtime;
+  shell.set_menu_handler([&shell, &state](const std::string &id) { handle_menu_event(shell, state, id); });
+  if (Status s = shell.create_status_icon(icon_rgba, kProductName, status_bar_menu()); !s) return s;
+  return done();
+}
+
+} // namespace lumoth

@@ -1,0 +1,30 @@
+#pragma once
+// The set-up step: profile folder, settings, the Runtime, the pet window,
+// placement and the menus.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+
+#include "core/runtime.hpp"
+#include "shell/shell.hpp"
+
+namespace lumoth {
+
+inline constexpr double kPetOffsetRight = 270;
+inline constexpr double kPetOffsetBottom = 310;
+
+// The pet's top-left corner in logical pixels for a monitor given in
+// physical pixels; not rounded.
+std::pair<double, double> pet_position(const Monitor &monitor);
+
+// Stored settings made safe to use: address checked, opacity clamped.
+Settings sanitise_settings(Settings settings);
+
+// Runs the set-up step; on success `runtime` holds the new state.
+Status run_setup(Shell &shell, const std::string &profile, std::span<const std::uint8_t> icon_rgba,
+                 std::unique_ptr<Runtime> &runtime);
+
+} // namespace lumoth

@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include "core/app.hpp"
+#include "core/dispatcher.hpp"
+#include "core/menus.hpp"
+#include "core/window_commands.hpp"
+#include "shell/memory/memory_shell.hpp"
+#include "support/temp_dir.hpp"
+
+namespace lumoth {
+namespace {
+
+using testing_support::read_file;
+using testing_support::TempDir;
+
+// The dispatcher against the in-memory shell with a real settings file.
+class Commands : public testing::Test {
+protected:
+  Commands() : runtime_(dir_ / "settings.json", "qa-a", Settings{}) {}
+
+  Expected<Json> call(const std::string &label, const std::string &name, Json args = Json::object()) {
+    std::optional<Expected<Json>> answer;
+    const bool handled = dispatcher_.dispatch(shell_, CommandCall{label, name, std::move(args)},
+                                              [&](Expected<Json> result) { answer = std::move(result); });
+    if (!handled) return fail("not handled");
+    EXPECT_TRUE(answer.has_value()) << name << " did not reply";
+    return answer.value_or(fail("no reply"));
+  }
+  std::string error(const std::string &label, const std::string &name, Json args = Json::object()) {
+    Expected<Json> result = call(label, name, std::move(args));
+    return result ? "ok" : result.error();
+  }
+  std::string file() { return read_file(dir_ / "settings.json"); }
+
+  TempDir dir_;
+  MemoryShell shell_;
+  Runtime runtime_;
+  Runtime *runtime_ptr_ = &runtime_;
+  Dispatcher dispatcher_{runtime_ptr_};
+};
+
+TEST_F(Commands, UnknownNamesAreNotHandled) {
+  for (const char *name : {"Native_info", "native_info ", " native_info", "NATIVE_INFO", "nope", ""}) {
+    EXPECT_EQ(error("panel", name), "not handled") << name;
+  }
+}
+
+TEST_F(Commands, ArgumentsAreAssembledBeforeTheBody) {
+  struct Case {
+    const char *name;
+    Json args;
+    const char *key; // named in the rejection
+  };
+  const Case cases[] = {
+      {"relay", Json::object(), "command"},
+      {"publish", Json::object(), "snapshot"},
+      {"open_section", {{"section", 5}}, "section"},
+      {"open_section", {{"section", nullptr}}, "section"},
+      {"interaction", {{"enabled", "true"}}, "enabled"},
+      {"interaction", {{"enabled", 1}}, "enabled"},
+      {"pet_opacity", {{"value", "0.5"}}, "value"},
+      {"pet_visible", Json::array(), "visible"},
+      {"pet_menu", {{"x", 3}}, "y"},
+      {"pet_menu", {{"x", "3"}, {"y", 4}}, "x"},
+  };
+  for (const Case &c : cases) {
+    for (const char *label : {"manager", "panel", "pet"}) {
+      std::string text = error(label, c.name, c.args);
+      EXPECT_NE(text.find(std::string("`") + c.key + "`"), std::string::npos) << c.name << ": " << text;
+      EXPECT_NE(text.find(c.name), std::string::npos) << text;
+    }
+  }
+  EXPECT_TRUE(shell_.emitted().empty());
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "settings.json"));
+}
+
+TEST_F(Commands, WindowRules) {
+  struct Case {
+    const char *name;
+    Json args;
+    const char *manager, *panel, *pet;
+  };
+  const Case cases[] = {
+      {"native_info", {}, "ok", "ok", "ok"},
+      {"get_snapshot", {}, "ok", "ok", "ok"},
+      {"relay", {{"command", {{"op", "x"}}}}, "无权限", "ok", "ok"},
+      {"publish", {{"snapshot", 1}}, "ok", "此窗口无权限", "此窗口无权限"},
+      {"open_panel", {}, "ok", "ok", "ok"},
+      {"open_section", {{"section", "days"}}, "ok", "ok", "ok"},
+      {"interaction", {{"enabled", true}}, "ok", "ok", "ok"},
+      {"pet_opacity", {{"value", 0.5}}, "ok", "ok", "ok"},
+      {"pet_visible", {{"visible", true}}, "ok", "此窗口无权限", "此窗口无权限"},
+      {"pet_menu", {{"x", 1}, {"y", 2}}, "ok", "ok", "ok"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(error("manager", c.name, c.args), c.manager) << c.name;
+    EXPECT_EQ(error("panel", c.name, c.args), c.panel) << c.name;
+    EXPECT_EQ(error("pet", c.name, c.args), c.pet) << c.name;
+  }
+}
+
+TEST_F(Commands, NativeInfoHasFiveKeysInOrder) {
+  Expected<Json> info = call("pet", "native_info", {{"extra", 1}});
+  ASSERT_TRUE(info);
+  EXPECT_EQ(
+      info->dump(),
+      R"({"hidden":false,"interactive":true,"opacity":1.0,"profile":"qa-a","server":"https://relay.lumoth.app"})");
+}
+
+TEST_F(Commands, PublishStoresAndForwardsToPanelThenPet) {
+  EXPECT_EQ(*call("panel", "get_snapshot"), Json(nullptr));
+  ASSERT_TRUE(call("manager", "publish", {{"snapshot", {{"a", 1}}}}));
+  EXPECT_EQ(*call("pet", "get_snapshot"), (Json{{"a", 1}}));
+  auto events = shell_.emitted();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].target, "panel");
+  EXPECT_EQ(events[1].target, "pet");
+  EXPECT_EQ(events[1].event, "snapshot");
+  EXPECT_EQ(error("pet", "publish", {{"snapshot", 2}}), "此窗口无权限");
+  EXPECT_EQ(*call("panel", "get_snapshot"), (Json{{"a", 1}}));
+  ASSERT_TRUE(call("manager", "publish", {{"snapshot", nullptr}}));
+  EXPECT_EQ(*call("panel", "get_snapshot"), Json(nullptr));
+}
+
+TEST_F(Commands, RelayEmitsTheCommandUnchanged) {
+  for (Json command : {Json("text"), Json(7), Json(nullptr), Json{{"op", "action.send"}, {"kind", "hug"}}}) {
+    shell_.clear_emitted();
+    ASSERT_TRUE(call("panel", "relay", {{"command", command}}));
+    auto events = shell_.emitted();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].target, "manager");
+    EXPECT_EQ(events[0].event, "control");
+    EXPECT_EQ(events[0].payload, command);
+  }
+}
+
+TEST_F(Commands, OpenSectionOnlyForKnownSections) {
+  shell_.windows["panel"].visible = false;
+  for (const char *section : {"Days", "", "settings", " days"}) {
+    ASSERT_TRUE(call("pet", "open_section", {{"section", section}}));
+  }
+  EXPECT_FALSE(shell_.windows["panel"].visible);
+  EXPECT_TRUE(shell_.emitted().empty());
+  ASSERT_TRUE(call("pet", "open_section", {{"section", "avatar"}}));
+  EXPECT_TRUE(shell_.windows["panel"].visible);
+  EXPECT_TRUE(shell_.windows["panel"].focused);
+  auto events = shell_.emitted();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].event, "navigate");
+  EXPECT_EQ(events[0].payload, "avatar");
+}
+
+TEST_F(Commands, InteractionSetsSavesAndAnnounces) {
+  ASSERT_TRUE(call("panel", "interaction", {{"enabled", false}}));
+  EXPECT_TRUE(shell_.windows["pet"].ignore_pointer);
+  EXPECT_EQ((*call("pet", "native_info"))["interactive"], false);
+  EXPECT_EQ(file(),
+            R"({"server":"https://relay.lumoth.app","hidden":false,"opacity":1.0,"interactive":false})");
+  auto events = shell_.emitted();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].target, "");
+  EXPECT_EQ(events[0].event, "interaction");
+  EXPECT_EQ(events[0].payload, false);
+  // The same value again repeats everything.
+  ASSERT_TRUE(call("panel", "interaction", {{"enabled", false}}));
+  EXPECT_EQ(shell_.emitted().size(), 2u);
+}
+
+TEST_F(Commands, PetOpacityRange) {
+  for (double bad : {0.29, 1.01, std::numeric_limits<double>::infinity()}) {
+    EXPECT_EQ(error("pet", "pet_opacity", {{"value", bad}}), "透明度应在 30% 至 100% 之间");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "settings.json"));
+  ASSERT_TRUE(call("pet", "pet_opacity", {{"value", 0.3}}));
+  ASSERT_TRUE(call("pet", "pet_opacity", {{"value", 1}}));
+  EXPECT_NE(file().find("\"opacity\":1.0,"), std::string::npos);
+  ASSERT_TRUE(call("pet", "pet_opacity", {{"value", 0.6}}));
+  EXPECT_NE(file().find("\"opacity\":0.6,"), std::string::npos);
+  EXPECT_EQ(shell_.emitted().back().event, "opacity");
+  EXPECT_EQ(shell_.emitted().back().payload, 0.6);
+}
+
+TEST_F(Commands, PetVisibleHidesAndStoresWithoutEvents) {
+  shell_.windows["pet"].visible = true;
+  ASSERT_TRUE(call("manager", "pet_visible", {{"visible", false}}));
+  EXPECT_FALSE(shell_.windows["pet"].visible);
+  EXPECT_EQ((*call("panel", "native_info"))["hidden"], true);
+  EXPECT_NE(file().find("\"hidden\":true"), std::string::npos);
+  EXPECT_TRUE(shell_.emitted().empty());
+}
+
+TEST_F(Commands, AFailedSaveKeepsTheChangeInMemory) {
+  std::filesystem::remove_all(dir_.path());
+  EXPECT_EQ(error("manager", "pet_visible", {{"visible", false}}), "No such file or directory");
+  EXPECT_EQ((*call("panel", "native_info"))["hidden"], true);
+  EXPECT_EQ(error("panel", "interaction", {{"enabled", false}}), "No such file or directory");
+  EXPECT_EQ((*call("panel", "native_info"))["interactive"], false);
+  EXPECT_TRUE(shell_.emitted().empty()); // no announcement after a failed write
+}
+
+TEST_F(Commands, MissingPetWindow) {
+  MemoryShell without_pet({"manager", "panel"});
+  EXPECT_EQ(interaction(without_pet, runtime_, true).error(), "桌宠窗口未找到");
+  EXPECT_EQ(pet_visible(without_pet, runtime_, "manager", true).error(), "桌宠窗口未找到");
+}
+
+TEST_F(Commands, MenuChoices) {
+  shell_.set_menu_handler([&](const std::string &id) { handle_menu_event(shell_, runtime_, id); });
+  struct Case {
+    const char *id;
+    std::optional<double> opacity; // stored afterwards
+  };
+  const Case opacity_cases[] = {
+      {"opacity-30", 0.3},           {"opacity-29", std::nullopt},  {"opacity-1e2", 1.0},
+      {"opacity-", std::nullopt},    {"opacity- 30", std::nullopt}, {"opacity-0x1E", std::nullopt},
+      {"opacity-inf", std::nullopt}, {"opacity-NaN", std::nullopt}, {"opacity-60.", 0.6},
+      {"opacity-3,5", std::nullopt}, {"opacity-abc", std::nullopt}};
+  for (const Case &c : opacity_cases) {
+    runtime_.settings.with([](Settings &s) { s.opacity = 0.8; });
+    shell_.choose_menu(c.id);
+    EXPECT_EQ(runtime_.settings.get().opacity, c.opacity.value_or(0.8)) << c.id;
+  }
+
+  shell_.clear_emitted();
+  shell_.choose_menu("mood-");
+  shell_.choose_menu("activity-rest");
+  shell_.choose_menu("visible");
+  shell_.choose_menu("app-visible");
+  shell_.choose_menu("shell-edit-copy");
+  shell_.choose_menu("unknown");
+  auto events = shell_.emitted();
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0].payload.dump(), R"({"mood":"","op":"profile.quick"})");
+  EXPECT_EQ(events[1].payload.dump(), R"({"activity":"rest","op":"profile.quick"})");
+  EXPECT_EQ(events[2].payload.dump(), R"({"op":"native.toggle"})");
+  for (const auto &e : events)
+    EXPECT_EQ(e.target, "manager");
+
+  shell_.choose_menu("interact");
+  EXPECT_TRUE(shell_.windows["pet"].ignore_pointer);
+  shell_.choose_menu("app-interact");
+  EXPECT_FALSE(shell_.windows["pet"].ignore_pointer);
+  EXPECT_NE(file().find("\"interactive\":true"), std::string::npos);
+
+  shell_.windows["panel"].visible = false;
+  shell_.choose_menu("games");
+  EXPECT_TRUE(shell_.windows["panel"].visible);
+  EXPECT_EQ(shell_.emitted().back().payload, "games");
+
+  EXPECT_FALSE(shell_.quit_status);
+  shell_.choose_menu("app-quit");
+  EXPECT_EQ(shell_.quit_status, 0);
+}
+
+TEST_F(Commands, PetMenuPopsUpTheContextMenu) {
+  ASSERT_TRUE(call("pet", "pet_menu", {{"x", 12.5}, {"y", 40}}));
+  ASSERT_EQ(shell_.popups.size(), 1u);
+  EXPECT_EQ(shell_.popups[0].label, "pet");
+  EXPECT_EQ(shell_.popups[0].x, 12.5);
+  const Menu &menu = shell_.popups[0].menu;
+  ASSERT_EQ(menu.size(), 11u);
+  EXPECT_EQ(menu[0].id, "open");
+  EXPECT_EQ(menu[6].children.size(), 5u);
+  EXPECT_EQ(menu[7].children[3].id, "activity-rest");
+  EXPECT_EQ(menu[8].children[3].id, "opacity-30");
+  EXPECT_EQ(menu[8].children[3].text, "30%");
+  EXPECT_EQ(menu[10].id, "visible");
+}
+
+TEST(WindowEvents, CloseIsRefusedAndThePanelHides) {
+  MemoryShell shell;
+  shell.windows["panel"].visible = true;
+  shell.windows["pet"].visible = true;
+  EXPECT_TRUE(handle_window_event(shell, {"pet", WindowEventKind::CloseRequested}));
+  EXPECT_TRUE(shell.windows["pet"].visible);
+  EXPECT_TRUE(handle_window_event(shell, {"panel", WindowEventKind::CloseRequested}));
+  EXPECT_FALSE(shell.windows["panel"].visible);
+  EXPECT_FALSE(handle_window_event(shell, {"panel", WindowEventKind::Focused}));
+}
+
+TEST(Menus, StatusAndApplicationMenus) {
+  Menu status = status_bar_menu();
+  ASSERT_EQ(status.size(), 4u);
+  EXPECT_EQ(status[1].text, "切换桌宠交互 / 鼠标穿透");
+  Menu app = app_menu();
+  ASSERT_EQ(app.size(), 2u);
+  EXPECT_EQ(app[0].text, "Lumoth");
+  EXPECT_EQ(app[0].children[1].accelerator, "CmdOrCtrl+Shift+I");
+  EXPECT_EQ(app[0].children[3].id, "app-quit");
+  EXPECT_EQ(app[1].text, "编辑");
+  EXPECT_EQ(app[1].children.size(), 6u);
+}
+
+} // namespace
+} // namespace lumoth

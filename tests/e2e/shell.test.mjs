@@ -1,0 +1,109 @@
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { promisify } from 'node:util';
+import { root, startApp, startDisplay, waitFor, waitForPage, xWindows } from './harness.mjs';
+
+const run = promisify(execFile);
+
+async function xWindow(display, title) {
+  return waitFor(async () => (await xWindows(display)).find((w) => w.title === title && w.state === 'IsViewable'), {
+    what: `mapped window ${title}`,
+  });
+}
+
+describe('native state, menus and window events', () => {
+  let display, app;
+  before(async () => {
+    display = await startDisplay();
+    app = await startApp({ display, args: ['--profile', 'qa-a'] });
+    await waitForPage(app.door, 'panel');
+  });
+  after(async () => {
+    await app?.stop();
+    await display?.stop();
+  });
+
+  it('keeps settings in the profile folder and places the hidden pet', async () => {
+    assert.ok(fs.statSync(path.join(app.config, 'qa-a')).isDirectory());
+    const info = await app.door.eval('panel', 'return await window.__LUMOTH_INTERNALS__.invoke("native_info", {})');
+    assert.deepEqual(info, {
+      hidden: false,
+      interactive: true,
+      opacity: 1,
+      profile: 'qa-a',
+      server: 'https://relay.lumoth.app',
+    });
+    const pet = (await app.door.windows()).find((w) => w.label === 'pet');
+    assert.equal(pet.visible, false);
+    assert.equal(pet.acceptFocus, false);
+    assert.equal(pet.x, 1280 - 270);
+    assert.equal(pet.y, 800 - 310);
+  });
+
+  it('shows the application menu and the status icon menu', async () => {
+    const menus = await app.door.menus();
+    assert.deepEqual(menus.app.map((m) => m.text), ['Lumoth', '编辑']);
+    assert.deepEqual(menus.status.map((m) => m.id), ['open', 'interact', 'visible', 'quit']);
+    assert.equal(menus.statusIcon, true);
+    assert.equal(menus.statusTitle, 'Lumoth');
+  });
+
+  it('toggles click-through with Control+Shift+I and saves it', async () => {
+    const panel = await xWindow(display, 'Lumoth');
+    await run('xdotool', ['windowfocus', '--sync', panel.id], { env: { ...process.env, DISPLAY: display.name } });
+    await run('xdotool', ['key', '--clearmodifiers', 'ctrl+shift+i'], { env: { ...process.env, DISPLAY: display.name } });
+    const settings = path.join(app.config, 'qa-a', 'settings.json');
+    await waitFor(() => fs.existsSync(settings), { what: 'settings.json' });
+    assert.equal(
+      fs.readFileSync(settings, 'utf8'),
+      '{"server":"https://relay.lumoth.app","hidden":false,"opacity":1.0,"interactive":false}',
+    );
+    const pet = (await app.door.windows()).find((w) => w.label === 'pet');
+    assert.equal(pet.ignorePointer, true);
+  });
+
+  it('hides the panel on a close request and keeps running', async () => {
+    const panel = await xWindow(display, 'Lumoth');
+    await run('python3', [path.join(root, 'tools/x11_close.py'), display.name, panel.id]);
+    await waitFor(async () => !(await app.door.windows()).find((w) => w.label === 'panel').visible, {
+      what: 'the panel to hide',
+    });
+    assert.equal(app.proc.exitCode, null);
+    await app.door.chooseMenu('open');
+    await waitFor(async () => (await app.door.windows()).find((w) => w.label === 'panel').visible, {
+      what: 'the panel to come back',
+    });
+  });
+
+  it('quits with status 0 from the quit entry', async () => {
+    await app.door.chooseMenu('quit').catch(() => undefined);
+    const { code } = await app.exited;
+    app = null;
+    assert.equal(code, 0);
+  });
+});
+
+describe('stored settings at start', () => {
+  it('clamps a stored opacity of 0.1 in memory and leaves the file alone', async () => {
+    const display = await startDisplay();
+    const home = fs.mkdtempSync(path.join(os.tmpdir(), 'lumoth-e2e-'));
+    const folder = path.join(home, 'config', 'app.lumoth.desktop', 'default');
+    fs.mkdirSync(folder, { recursive: true });
+    const stored = '{"server":"https://relay.lumoth.app","hidden":false,"opacity":0.1,"interactive":true}';
+    fs.writeFileSync(path.join(folder, 'settings.json'), stored);
+    const app = await startApp({ display, home });
+    try {
+      await waitForPage(app.door, 'panel');
+      const info = await app.door.eval('pet', 'return await window.__LUMOTH_INTERNALS__.invoke("native_info", {})');
+      assert.equal(info.opacity, 0.3);
+      assert.equal(fs.readFileSync(path.join(folder, 'settings.json'), 'utf8'), stored);
+    } finally {
+      await app.stop();
+      await display.stop();
+    }
+  });
+});

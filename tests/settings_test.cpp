@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "core/atomic_file.hpp"
+#include "core/runtime.hpp"
+#include "core/settings.hpp"
+#include "support/temp_dir.hpp"
+
+namespace lumoth {
+namespace {
+
+using testing_support::read_file;
+using testing_support::TempDir;
+using testing_support::write_file;
+
+struct ReadCase {
+  const char *name;
+  std::string text;
+  std::optional<Settings> expected; // nothing: invalid
+};
+
+Settings make(std::string server, bool hidden, double opacity, bool interactive) {
+  return Settings{std::move(server), hidden, opacity, interactive};
+}
+
+class ReadSettings : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadSettings, AcceptsOnlyValidDocuments) {
+  Expected<Settings> read = read_settings(GetParam().text);
+  if (!GetParam().expected) {
+    EXPECT_FALSE(read) << "accepted: " << GetParam().text;
+  } else {
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(*read, *GetParam().expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadSettings,
+    testing::Values(
+        ReadCase{"full", R"({"server":"https://a.example","hidden":true,"opacity":0.5,"interactive":true})",
+                 make("https://a.example", true, 0.5, true)},
+        ReadCase{"only_required", R"({"server":"s","hidden":false})", make("s", false, 1.0, false)},
+        ReadCase{"whole_number_opacity", R"({"server":"s","hidden":false,"opacity":1})",
+                 make("s", false, 1.0, false)},
+        ReadCase{"exponent_opacity", R"({"server":"s","hidden":false,"opacity":5e-1})",
+                 make("s", false, 0.5, false)},
+        ReadCase{"empty_server", R"({"server":"","hidden":false})", make("", false, 1.0, false)},
+        ReadCase{"opacity_string", R"({"server":"s","hidden":false,"opacity":"0.5"})", std::nullopt},
+        ReadCase{"hidden_null", R"({"server":"s","hidden":null})", std::nullopt},
+        ReadCase{"interactive_twice_same",
+                 R"({"server":"s","hidden":false,"interactive":true,"interactive":true})", std::nullopt},
+        ReadCase{"server_twice", R"({"server":"a","hidden":false,"server":"a"})", std::nullopt},
+        ReadCase{"unknown_nested_twice",
+                 R"({"x":{"a":[1,{"b":2}]},"server":"s","hidden":true,"x":[1,2],"y":null})",
+                 make("s", true, 1.0, false)},
+        ReadCase{"capital_server", R"({"Server":"s","hidden":false})", std::nullopt},
+        ReadCase{"missing_hidden", R"({"server":"s"})", std::nullopt},
+        ReadCase{"array_two", R"(["s",true])", make("s", true, 1.0, false)},
+        ReadCase{"array_four", R"(["s",false,0.4,true])", make("s", false, 0.4, true)},
+        ReadCase{"array_one", R"(["s"])", std::nullopt},
+        ReadCase{"array_five", R"(["s",false,0.4,true,1])", std::nullopt},
+        ReadCase{"array_wrong_type", R"(["s","false"])", std::nullopt},
+        ReadCase{"second_object", R"({"server":"s","hidden":false}{"a":1})", std::nullopt},
+        ReadCase{"stray_character", R"({"server":"s","hidden":false} x)", std::nullopt},
+        ReadCase{"trailing_whitespace", "{\"server\":\"s\",\"hidden\":false} \t\r\n",
+                 make("s", false, 1.0, false)},
+        ReadCase{"leading_whitespace", " \n{\"server\":\"s\",\"hidden\":false}",
+                 make("s", false, 1.0, false)},
+        ReadCase{"byte_order_mark", "\xEF\xBB\xBF{\"server\":\"s\",\"hidden\":false}", std::nullopt},
+        ReadCase{"empty", "", std::nullopt}, ReadCase{"string_value", R"("s")", std::nullopt},
+        ReadCase{"number_too_large", R"({"server":"s","hidden":false,"opacity":1e400})", std::nullopt},
+        ReadCase{"escaped_key", R"({"ser\u0076er":"s","hidden":false})", make("s", false, 1.0, false)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(FormatSettings, WritesFourMembersInOrder) {
+  EXPECT_EQ(format_settings(Settings{}),
+            R"({"server":"https://relay.lumoth.app","hidden":false,"opacity":1.0,"interactive":true})");
+  EXPECT_EQ(format_settings(make("a\"b\\c\n", true, 0.6, false)),
+            R"({"server":"a\"b\\c\n","hidden":true,"opacity":0.6,"interactive":false})");
+  EXPECT_EQ(format_settings(make("s", false, 0.8, true)),
+            R"({"server":"s","hidden":false,"opacity":0.8,"interactive":true})");
+  EXPECT_EQ(format_settings(make("s", false, 0.1 + 0.2, true)),
+            R"({"server":"s","hidden":false,"opacity":0.30000000000000004,"interactive":true})");
+}
+
+TEST(ClampOpacity, KeepsTheRange) {
+  EXPECT_EQ(clamp_opacity(0.1), 0.3);
+  EXPECT_EQ(clamp_opacity(5), 1.0);
+  EXPECT_EQ(clamp_opacity(0.7), 0.7);
+  EXPECT_EQ(clamp_opacity(std::numeric_limits<double>::quiet_NaN()), 1.0);
+  EXPECT_EQ(clamp_opacity(-std::numeric_limits<double>::infinity()), 1.0);
+}
+
+TEST(Save, WritesTheWholeFileAndKeepsItsPermission) {
+  TempDir dir;
+  Runtime runtime(dir / "settings.json", "default", Settings{});
+  ASSERT_TRUE(save(runtime));
+  EXPECT_EQ(read_file(dir / "settings.json"),
+            R"({"server":"https://relay.lumoth.app","hidden":false,"opacity":1.0,"interactive":true})");
+  ::chmod((dir / "settings.json").c_str(), 0640);
+  runtime.settings.with([](Settings &s) { s.opacity = 0.6; });
+  ASSERT_TRUE(save(runtime));
+  EXPECT_NE(read_file(dir / "settings.json").find("\"opacity\":0.6,"), std::string::npos);
+  struct stat info {};
+  ::stat((dir / "settings.json").c_str(), &info);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  // No temporary file is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(Save, AFailedWriteReportsTheSystemErrorAndLeavesTheOldFile) {
+  TempDir dir;
+  Runtime vanished(dir / "gone" / "settings.json", "default", Settings{});
+  Status failed = save(vanished);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "No such file or directory");
+
+  // A target that cannot be replaced (a folder) keeps its content.
+  std::filesystem::create_directories(dir / "settings.json");
+  write_file(dir / "settings.json" / "inside", "kept");
+  Runtime blocked(dir / "settings.json", "default", Settings{});
+  EXPECT_FALSE(save(blocked));
+  EXPECT_EQ(read_file(dir / "settings.json" / "inside"), "kept");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+} // namespace
+} // namespace lumoth

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "core/setup.hpp"
+#include "shell/memory/memory_shell.hpp"
+#include "support/temp_dir.hpp"
+
+namespace lumoth {
+namespace {
+
+using testing_support::read_file;
+using testing_support::TempDir;
+using testing_support::write_file;
+
+TEST(PetPlacement, UsesTheMonitorFrameInLogicalPixels) {
+  struct Case {
+    Monitor monitor;
+    double x, y;
+  };
+  for (const Case &c : {Case{{0, 0, 2880, 1800, 2}, 1170, 590}, Case{{-1920, 0, 1920, 1080, 1}, -270, 770},
+                        Case{{0, 0, 1366, 768, 1.5}, 1366 / 1.5 - 270, 768 / 1.5 - 310}}) {
+    auto [x, y] = pet_position(c.monitor);
+    EXPECT_DOUBLE_EQ(x, c.x);
+    EXPECT_DOUBLE_EQ(y, c.y);
+  }
+}
+
+class Setup : public testing::Test {
+protected:
+  Setup() {
+    shell_.config_folder = dir_.path();
+    shell_.windows["pet"].monitor = Monitor{0, 0, 2880, 1800, 2};
+    shell_.windows["pet"].visible = true;
+  }
+  Status run(const std::string &profile = "qa-b") {
+    static const std::vector<std::uint8_t> icon(512 * 512 * 4);
+    return run_setup(shell_, profile, icon, runtime_);
+  }
+
+  TempDir dir_;
+  MemoryShell shell_;
+  std::unique_ptr<Runtime> runtime_;
+};
+
+TEST_F(Setup, FirstStartUsesDefaultsAndWritesNothing) {
+  ASSERT_TRUE(run());
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "qa-b"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "qa-b" / "settings.json"));
+  EXPECT_EQ(runtime_->settings.get(), Settings{});
+  EXPECT_EQ(runtime_->profile_name, "qa-b");
+  EXPECT_EQ(runtime_->settings_path, dir_ / "qa-b" / "settings.json");
+  const auto &pet = shell_.windows["pet"];
+  EXPECT_FALSE(pet.visible);
+  EXPECT_FALSE(pet.focusable);
+  EXPECT_FALSE(pet.ignore_pointer);
+  EXPECT_EQ(pet.position, std::make_pair(1170.0, 590.0));
+  ASSERT_TRUE(shell_.app_menu);
+  ASSERT_TRUE(shell_.status_menu);
+  EXPECT_EQ(shell_.status_tooltip, "Lumoth");
+  EXPECT_EQ(shell_.status_icon_bytes, 1048576u);
+}
+
+TEST_F(Setup, StoredValuesAreSanitisedInMemoryOnly) {
+  const std::string stored = R"({"server":"https://relay.lumoth.app","hidden":true,"opacity":0.1})";
+  write_file(dir_ / "qa-b" / "settings.json", stored);
+  ASSERT_TRUE(run());
+  Settings s = runtime_->settings.get();
+  EXPECT_EQ(s.opacity, 0.3);
+  EXPECT_TRUE(s.hidden);
+  EXPECT_FALSE(s.interactive);
+  EXPECT_TRUE(shell_.windows["pet"].ignore_pointer); // click-through from the first moment
+  EXPECT_EQ(read_file(dir_ / "qa-b" / "settings.json"), stored);
+}
+
+TEST_F(Setup, InvalidFileFallsBackToDefaults) {
+  write_file(dir_ / "qa-b" / "settings.json", R"({"server":"x","hidden":null,"opacity":5})");
+  ASSERT_TRUE(run());
+  EXPECT_EQ(runtime_->settings.get(), Settings{});
+}
+
+TEST_F(Setup, NoMonitorLeavesThePetWhereItIs) {
+  shell_.windows["pet"].monitor.reset();
+  ASSERT_TRUE(run());
+  EXPECT_FALSE(shell_.windows["pet"].position);
+}
+
+TEST_F(Setup, FailuresThatStopTheStart) {
+  shell_.fail_monitor_query = "monitor query failed";
+  EXPECT_EQ(run().error(), "monitor query failed");
+  shell_.fail_monitor_query.reset();
+  shell_.fail_window_ops = "window gone";
+  EXPECT_EQ(run().error(), "window gone");
+  shell_.fail_window_ops.reset();
+  shell_.config_folder = dir_ / "file";
+  write_file(dir_ / "file", "not a folder");
+  EXPECT_FALSE(run());
+}
+
+} // namespace
+} // namespace lumoth
