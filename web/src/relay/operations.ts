@@ -1,7 +1,7 @@
 // Every operation the client sends to the relay, and the ones the manager page keeps.
 // The pages build these without `rid`; the manager page adds it when it sends.
 import { z } from 'zod';
-import { trimmedText, uuid } from './fields';
+import { textUpTo, trimmedText, uuid } from './fields';
 import {
   actionKinds,
   activityKeys,
@@ -62,7 +62,7 @@ export const profileQuickOpSchema = op('profile.quick', {
 export const actionSendOpSchema = op('action.send', {
   id: uuid,
   kind: z.enum(actionKinds),
-  text: z.string().max(ACTION_TEXT_MAX).optional(),
+  text: textUpTo(ACTION_TEXT_MAX).optional(),
   drawing: drawingSchema.optional(),
   replyTo: uuid.optional(),
 });

@@ -2,7 +2,7 @@
 import { z } from 'zod';
 import { cityById } from './cities';
 import { isValidDate } from './dates';
-import { time, trimmedText, uuid } from './fields';
+import { textUpTo, time, trimmedText, uuid } from './fields';
 import {
   actionKinds,
   activityKeys,
@@ -132,7 +132,7 @@ export const actionSchema = z.object({
   id: uuid,
   pairId: z.string(),
   kind: actionKindSchema,
-  text: z.string().max(ACTION_TEXT_MAX).optional(),
+  text: textUpTo(ACTION_TEXT_MAX).optional(),
   drawing: drawingSchema.optional(),
   replyTo: uuid.optional(),
   at: time,
@@ -163,9 +163,7 @@ export type WeatherData = z.infer<typeof weatherDataSchema>;
 
 export const placeSchema = z
   .object({
-    cityId: z
-      .string()
-      .max(CITY_ID_MAX)
+    cityId: textUpTo(CITY_ID_MAX)
       .refine((id) => cityById(id) !== undefined, 'unknown city')
       .nullable(),
     weather: z.boolean(),
