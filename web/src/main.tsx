@@ -3,7 +3,7 @@ import './styles/base.css';
 import { bodyClass, chooseView, failureText, queryParam } from './boot';
 import { insideShell, invoke } from './shell';
 import { AnimalsView, DesignView, PanelView, PetView, UpdateBar, startManager } from './views/placeholders';
-import { initialSnapshot } from './views/initial-snapshot';
+import { initialSnapshot } from './relay/snapshot';
 
 function boot(): void {
   const view = queryParam(window.location.search, 'view');

@@ -1,0 +1,14 @@
+// Everything that crosses the relay, for the manager page and the views.
+export * from './cities';
+export * from './dates';
+export * from './days';
+export * from './errors';
+export * from './fields';
+export * from './labels';
+export * from './operations';
+export * from './records';
+export * from './room-records';
+export * from './server-messages';
+export * from './snapshot';
+export * from './subscription';
+export * from './weather';

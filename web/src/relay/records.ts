@@ -1,0 +1,195 @@
+// The records that cross the relay, each with its limits.
+import { z } from 'zod';
+import { cityById } from './cities';
+import { isValidDate } from './dates';
+import { textUpTo, time, trimmedText, uuid } from './fields';
+import {
+  actionKinds,
+  activityKeys,
+  avatarKeys,
+  colorKeys,
+  dayKindKeys,
+  moodKeys,
+  receiptPhases,
+  remindDays,
+  strokeColors,
+  strokeWidths,
+} from './labels';
+
+export const NICKNAME_MAX = 16;
+export const DAY_TITLE_MAX = 24;
+export const ACTION_TEXT_MAX = 480;
+export const CITY_ID_MAX = 32;
+export const DRAWING_WIDTH = 512;
+export const DRAWING_HEIGHT = 400;
+export const STROKES_MAX = 100;
+export const STROKE_POINTS_MAX = 1_200;
+export const DRAWING_POINTS_MAX = 5_000;
+export const DRAWING_TEXT_MAX = 160_000;
+
+// ---- Profile ----
+
+export const profileSchema = z.object({
+  avatar: z.enum(avatarKeys).default('cloud'),
+  nickname: trimmedText(1, NICKNAME_MAX),
+  color: z.enum(colorKeys),
+  mood: z.enum(moodKeys),
+  activity: z.enum(activityKeys),
+  expires: z.int().nonnegative(),
+  updated: z.int().nonnegative(),
+});
+
+/** A profile as it travels: `avatar` may be absent and then reads as "cloud". */
+export type Profile = z.input<typeof profileSchema>;
+
+export function defaultProfile(): Profile {
+  return {
+    avatar: 'cloud',
+    nickname: '小云朵',
+    color: 'peach',
+    mood: 'normal',
+    activity: 'free',
+    expires: 0,
+    updated: 0,
+  };
+}
+
+/** Quiet while the profile's own activity is "meeting" or "rest"; no profile is not quiet. */
+export function isQuiet(profile: Pick<Profile, 'activity'> | null | undefined): boolean {
+  return profile?.activity === 'meeting' || profile?.activity === 'rest';
+}
+
+// ---- Day ----
+
+const dayShape = {
+  title: trimmedText(1, DAY_TITLE_MAX),
+  date: z.string().refine(isValidDate, 'invalid date'),
+  kind: z.enum(dayKindKeys),
+  annual: z.boolean(),
+  remind: z.literal(remindDays),
+};
+
+/** Only birthdays and anniversaries repeat every year. */
+function annualAllowed(day: { kind: string; annual: boolean }): boolean {
+  return !day.annual || day.kind === 'birthday' || day.kind === 'anniversary';
+}
+const annualRule = { message: 'only birthdays and anniversaries repeat', path: ['annual'] };
+
+export const daySchema = z.object(dayShape).refine(annualAllowed, annualRule);
+export type Day = z.infer<typeof daySchema>;
+
+export const storedDaySchema = z
+  .object({ ...dayShape, id: z.string(), accepted: z.boolean(), creator: z.string() })
+  .refine(annualAllowed, annualRule);
+export type StoredDay = z.infer<typeof storedDaySchema>;
+
+/** The days form's check: the Day with its trimmed title, or null when invalid. */
+export function checkDay(value: unknown): Day | null {
+  const r = daySchema.safeParse(value);
+  return r.success ? r.data : null;
+}
+
+// ---- Drawing ----
+
+export const pointSchema = z.tuple([
+  z.number().min(0).max(DRAWING_WIDTH),
+  z.number().min(0).max(DRAWING_HEIGHT),
+]);
+export type Point = z.infer<typeof pointSchema>;
+
+export const strokeSchema = z.object({
+  color: z.enum(strokeColors),
+  width: z.literal(strokeWidths),
+  points: z.array(pointSchema).min(1).max(STROKE_POINTS_MAX),
+});
+export type Stroke = z.infer<typeof strokeSchema>;
+
+export const drawingSchema = z
+  .object({ strokes: z.array(strokeSchema).min(1).max(STROKES_MAX) })
+  .superRefine((drawing, ctx) => {
+    const points = drawing.strokes.reduce((sum, s) => sum + s.points.length, 0);
+    if (points > DRAWING_POINTS_MAX) {
+      ctx.addIssue({ code: 'custom', message: 'too many points', path: ['strokes'] });
+      return;
+    }
+    if (JSON.stringify(drawing).length > DRAWING_TEXT_MAX) {
+      ctx.addIssue({ code: 'custom', message: 'drawing text too long', path: ['strokes'] });
+    }
+  });
+export type Drawing = z.infer<typeof drawingSchema>;
+
+/** The drawing composer's check: the Drawing as it will be written, or null when invalid. */
+export function checkDrawing(value: unknown): Drawing | null {
+  const r = drawingSchema.safeParse(value);
+  return r.success ? r.data : null;
+}
+
+// ---- Action ----
+
+export const actionKindSchema = z.enum(actionKinds);
+
+export const actionSchema = z.object({
+  id: uuid,
+  pairId: z.string(),
+  kind: actionKindSchema,
+  text: textUpTo(ACTION_TEXT_MAX).optional(),
+  drawing: drawingSchema.optional(),
+  replyTo: uuid.optional(),
+  at: time,
+  expires: time,
+});
+export type Action = z.infer<typeof actionSchema>;
+
+/** Letters wait in the mailbox: kinds starting with "note" or "card", and "drawing". */
+export function isLetter(kind: string): boolean {
+  return kind.startsWith('note') || kind.startsWith('card') || kind === 'drawing';
+}
+
+export function isGesture(kind: string): boolean {
+  return !isLetter(kind);
+}
+
+export const receiptPhaseSchema = z.enum(receiptPhases);
+
+// ---- Place and weather ----
+
+export const weatherDataSchema = z.object({
+  temperature: z.number(),
+  code: z.number(),
+  at: time,
+  fetched: time,
+});
+export type WeatherData = z.infer<typeof weatherDataSchema>;
+
+export const placeSchema = z
+  .object({
+    cityId: textUpTo(CITY_ID_MAX)
+      .refine((id) => cityById(id) !== undefined, 'unknown city')
+      .nullable(),
+    weather: z.boolean(),
+    distance: z.boolean(),
+    weatherStatus: z.enum(['ready', 'unavailable']).optional(),
+    weatherData: weatherDataSchema.optional(),
+  })
+  .refine((p) => p.cityId !== null || (!p.weather && !p.distance), {
+    message: 'nothing to share without a city',
+    path: ['cityId'],
+  });
+export type Place = z.infer<typeof placeSchema>;
+
+// ---- Pairing ----
+
+export const pairingSchema = z.object({ id: z.string(), peerId: z.string() });
+export type Pairing = z.infer<typeof pairingSchema>;
+
+export const pairRequestSchema = z.object({ id: z.string(), role: z.string(), phrase: z.string() });
+export type PairRequest = z.infer<typeof pairRequestSchema>;
+
+export const pairingCodeText = z.string().regex(/^[0-9]{8}$/);
+
+export const pairingCodeSchema = z.object({ code: pairingCodeText, expires: time });
+export type PairingCode = z.infer<typeof pairingCodeSchema>;
+
+export function isPairingCode(text: string): boolean {
+  return pairingCodeText.safeParse(text).success;
+}

@@ -1,0 +1,245 @@
+import { act, render } from '@testing-library/preact';
+import { afterEach, describe, expect, it } from 'vitest';
+import { PLACEHOLDER_SERVER, initialSnapshot } from './snapshot';
+import type { Snapshot } from './snapshot';
+import { startingSnapshot, subscribeSnapshot, useSnapshot } from './subscription';
+import type { SubscriptionDeps } from './subscription';
+
+function deferred<T>() {
+  let resolve!: (v: T) => void;
+  let reject!: (e: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+const flush = () => new Promise<void>((r) => setTimeout(r, 0));
+
+/** A stand-in for the window shell whose listen and get_snapshot settle when the test says. */
+function fakeShell() {
+  const calls: string[] = [];
+  const listening = deferred<void>();
+  const answer = deferred<unknown>();
+  let handler: ((payload: unknown) => void) | undefined;
+  const deps: SubscriptionDeps = {
+    insideShell: true,
+    search: '',
+    startedAt: 1,
+    listen: async (event, h) => {
+      calls.push(`listen ${event}`);
+      await listening.promise;
+      handler = h;
+      return () => calls.push('unlisten');
+    },
+    invoke: async (cmd, args) => {
+      calls.push(`invoke ${cmd} ${JSON.stringify(args)}`);
+      return answer.promise;
+    },
+  };
+  return {
+    calls,
+    deps,
+    listening,
+    answer,
+    // Delivers an event even after unlisten, as one already on its way would be.
+    publish: (payload: unknown) => handler?.(payload),
+  };
+}
+
+const snap = (server: string, extra: Partial<Snapshot> = {}): Snapshot => ({ ...initialSnapshot(server), ...extra });
+
+describe('snapshot subscription inside the shell', () => {
+  it('listens first and asks get_snapshot once, only when the listener is in place', async () => {
+    const shell = fakeShell();
+    const sub = subscribeSnapshot(() => {}, shell.deps);
+    await flush();
+    expect(shell.calls).toEqual(['listen snapshot']);
+    shell.listening.resolve();
+    await flush();
+    expect(shell.calls).toEqual(['listen snapshot', 'invoke get_snapshot {}']);
+    shell.answer.resolve(null);
+    await sub.ready;
+    expect(shell.calls).toHaveLength(2);
+  });
+
+  it('keeps the initial snapshot while nothing has been published', async () => {
+    const shell = fakeShell();
+    const seen: Snapshot[] = [];
+    const sub = subscribeSnapshot((s) => seen.push(s), shell.deps);
+    shell.listening.resolve();
+    shell.answer.resolve(null);
+    await sub.ready;
+    expect(sub.current()).toStrictEqual(initialSnapshot(PLACEHOLDER_SERVER));
+    expect(seen).toEqual([]);
+  });
+
+  it('takes the answer of get_snapshot whole', async () => {
+    const shell = fakeShell();
+    const seen: Snapshot[] = [];
+    const sub = subscribeSnapshot((s) => seen.push(s), shell.deps);
+    const published = snap('https://a.example', { connected: true, notice: 'hi' });
+    shell.listening.resolve();
+    shell.answer.resolve(published);
+    await sub.ready;
+    expect(sub.current()).toBe(published);
+    expect(seen).toEqual([published]);
+  });
+
+  it('replaces the state whole on every event, without merging', async () => {
+    const shell = fakeShell();
+    const sub = subscribeSnapshot(() => {}, shell.deps);
+    shell.listening.resolve();
+    shell.answer.resolve(snap('https://a.example', { error: 'old', paired: { id: 'p', peerId: 'q' } }));
+    await sub.ready;
+    const next = snap('https://b.example', { connecting: true });
+    shell.publish(next);
+    expect(sub.current()).toBe(next);
+    expect(sub.current().error).toBeUndefined();
+    expect(sub.current().paired).toBeUndefined();
+  });
+
+  it('misses no publish between listening and the answer, and an older answer does not undo it', async () => {
+    const shell = fakeShell();
+    const sub = subscribeSnapshot(() => {}, shell.deps);
+    shell.listening.resolve();
+    await flush();
+    const newer = snap('https://new.example');
+    shell.publish(newer);
+    shell.answer.resolve(snap('https://old.example'));
+    await sub.ready;
+    expect(sub.current()).toBe(newer);
+    const later = snap('https://later.example');
+    shell.publish(later);
+    expect(sub.current()).toBe(later);
+  });
+
+  it('ignores events and a late answer after unsubscribing, and stops listening once', async () => {
+    const shell = fakeShell();
+    const seen: Snapshot[] = [];
+    const sub = subscribeSnapshot((s) => seen.push(s), shell.deps);
+    shell.listening.resolve();
+    await flush();
+    sub.unsubscribe();
+    sub.unsubscribe();
+    expect(shell.calls.filter((c) => c === 'unlisten')).toHaveLength(1);
+    shell.publish(snap('https://event.example'));
+    shell.answer.resolve(snap('https://answer.example'));
+    await sub.ready;
+    expect(seen).toEqual([]);
+    expect(sub.current().server).toBe(PLACEHOLDER_SERVER);
+  });
+
+  it('unsubscribing before the listener is in place stops it at once and asks nothing', async () => {
+    const shell = fakeShell();
+    const sub = subscribeSnapshot(() => {}, shell.deps);
+    sub.unsubscribe();
+    shell.listening.resolve();
+    await sub.ready;
+    expect(shell.calls).toEqual(['listen snapshot', 'unlisten']);
+  });
+
+  it('ignores a payload that is no snapshot object', async () => {
+    const shell = fakeShell();
+    const sub = subscribeSnapshot(() => {}, shell.deps);
+    shell.listening.resolve();
+    shell.answer.resolve(snap('https://a.example'));
+    await sub.ready;
+    for (const bad of [null, 'x', 3, []]) shell.publish(bad);
+    expect(sub.current().server).toBe('https://a.example');
+  });
+
+  it('reports a failing native call through ready, but not after unsubscribing', async () => {
+    const failing = { ...fakeShell().deps, listen: () => Promise.reject(new Error('no bridge')) };
+    await expect(subscribeSnapshot(() => {}, failing).ready).rejects.toThrow('no bridge');
+
+    const shell = fakeShell();
+    const sub = subscribeSnapshot(() => {}, shell.deps);
+    shell.listening.resolve();
+    await flush();
+    sub.unsubscribe();
+    shell.answer.reject('此窗口无权限');
+    await expect(sub.ready).resolves.toBeUndefined();
+  });
+
+  it('ignores the preview query inside the shell', () => {
+    expect(startingSnapshot({ insideShell: true, search: '?preview=companion', startedAt: 1 })).toStrictEqual(
+      initialSnapshot(null),
+    );
+  });
+});
+
+describe('snapshot subscription in the browser preview', () => {
+  const outside = (search: string) => {
+    const calls: string[] = [];
+    const deps: SubscriptionDeps = {
+      insideShell: false,
+      search,
+      startedAt: 42,
+      listen: async (event) => {
+        calls.push(`listen ${event}`);
+        return () => {};
+      },
+      invoke: async (cmd) => {
+        calls.push(`invoke ${cmd}`);
+        return null;
+      },
+    };
+    return { calls, deps };
+  };
+
+  it.each([
+    ['', false, undefined],
+    ['?preview=other', false, undefined],
+    ['?preview=Companion', false, undefined],
+    ['?preview=companion', true, 'cloud'],
+    ['?preview=companion&avatar=cool-cat', true, 'cool-cat'],
+    ['?preview=companion&avatar=Cool-Cat', true, 'cloud'],
+    ['?preview=companion&avatar=cool-cat&avatar=cloud', true, 'cool-cat'],
+    ['?preview=x&preview=companion', false, undefined],
+  ])('%s: demo %s, partner %s, and no native call', async (search, demo, avatar) => {
+    const { calls, deps } = outside(search);
+    const sub = subscribeSnapshot(() => {}, deps);
+    await sub.ready;
+    await flush();
+    expect(calls).toEqual([]);
+    expect(sub.current().paired !== undefined).toBe(demo);
+    expect(sub.current().peerProfile?.avatar).toBe(avatar);
+    expect(sub.current().server).toBe(PLACEHOLDER_SERVER);
+    if (demo) expect(sub.current().game?.at).toBe(42);
+    sub.unsubscribe();
+  });
+});
+
+describe('useSnapshot', () => {
+  afterEach(() => document.body.replaceChildren());
+
+  function Probe({ deps }: { deps: Partial<SubscriptionDeps> }) {
+    const s = useSnapshot(deps);
+    return <p>{`${s.server} ${s.connected ? 'on' : 'off'} ${s.paired ? 'paired' : 'alone'}`}</p>;
+  }
+
+  it('renders each arrival and stops listening when the view goes away', async () => {
+    const shell = fakeShell();
+    const view = render(<Probe deps={shell.deps} />);
+    expect(view.container.textContent).toBe(`${PLACEHOLDER_SERVER} off alone`);
+    await act(async () => {
+      shell.listening.resolve();
+      shell.answer.resolve(snap('https://a.example', { connected: true }));
+      await flush();
+    });
+    expect(view.container.textContent).toBe('https://a.example on alone');
+    await act(() => shell.publish(snap('https://b.example')));
+    expect(view.container.textContent).toBe('https://b.example off alone');
+    view.unmount();
+    expect(shell.calls).toContain('unlisten');
+  });
+
+  it('shows the demo in the browser preview', () => {
+    const view = render(
+      <Probe deps={{ insideShell: false, search: '?preview=companion', startedAt: 1 }} />,
+    );
+    expect(view.container.textContent).toBe(`${PLACEHOLDER_SERVER} off paired`);
+  });
+});
