@@ -1,0 +1,75 @@
+#!/usr/bin/env node
+// Start-up and memory figures of the real program under Xvfb: time from
+// process start to the panel page's first paint, and the proportional set
+// size (PSS) of the program and its WebKit processes with the three windows
+// up. Usage: node tools/bench-start.mjs [runs]
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import { startApp, startDisplay, waitFor, waitForPage } from '../tests/e2e/harness.mjs';
+
+const runs = Number(process.argv[2] ?? 5);
+
+function descendants(pid) {
+  const out = execFileSync('ps', ['-eo', 'pid=,ppid=']).toString();
+  const children = new Map();
+  for (const line of out.trim().split('\n')) {
+    const [p, pp] = line.trim().split(/\s+/).map(Number);
+    if (!children.has(pp)) children.set(pp, []);
+    children.get(pp).push(p);
+  }
+  const all = [pid];
+  for (let i = 0; i < all.length; i++) all.push(...(children.get(all[i]) ?? []));
+  return all;
+}
+
+function pssKb(pid) {
+  try {
+    const text = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    return Number(/^Pss:\s+(\d+) kB/m.exec(text)?.[1] ?? 0);
+  } catch {
+    return 0;
+  }
+}
+
+function processName(pid) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+  } catch {
+    return '?';
+  }
+}
+
+const display = await startDisplay();
+const firstPaint = [];
+const memory = [];
+for (let i = 0; i < runs; i++) {
+  const started = Date.now();
+  const app = await startApp({ display });
+  try {
+    for (const label of ['manager', 'panel', 'pet']) await waitForPage(app.door, label);
+    const paint = await waitFor(
+      () =>
+        app.door.eval(
+          'panel',
+          `const p = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint' || e.name === 'first-paint');
+           return p ? performance.timeOrigin + p.startTime : null;`,
+        ),
+      { what: 'first paint' },
+    );
+    firstPaint.push(paint - started);
+    await new Promise((r) => setTimeout(r, 1500)); // let the pages settle
+    const pids = descendants(app.proc.pid);
+    const parts = pids.map((pid) => [processName(pid), pssKb(pid)]).filter(([, kb]) => kb > 0);
+    memory.push(parts);
+  } finally {
+    await app.stop();
+  }
+}
+await display.stop();
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+console.log(`runs: ${runs}`);
+console.log(`first paint of the panel after process start (ms): ${firstPaint.map((x) => x.toFixed(0)).join(', ')}; median ${median(firstPaint).toFixed(0)}`);
+const totals = memory.map((parts) => parts.reduce((sum, [, kb]) => sum + kb, 0) / 1024);
+console.log(`PSS of all program processes (MB): ${totals.map((x) => x.toFixed(1)).join(', ')}; median ${median(totals).toFixed(1)}`);
+console.log('last run by process (MB):', memory.at(-1).map(([name, kb]) => `${name} ${(kb / 1024).toFixed(1)}`).join(', '));
