@@ -1,4 +1,6 @@
 // Which role this copy of the page plays, decided once from `view`.
+import { initialSnapshot } from './relay/snapshot';
+import type { Snapshot } from './relay/snapshot';
 
 export type ViewRole = 'manager' | 'pet' | 'panel' | 'animals' | 'design';
 
@@ -34,4 +36,19 @@ export function failureText(f: unknown): string {
   if (typeof f === 'string') return f;
   if (f instanceof Error) return `${f.name}: ${f.message}`;
   return String(f);
+}
+
+export const START_FAILURE_PREFIX = '联机模块初始化失败：';
+
+/** The snapshot that tells the other pages the manager page could not start. */
+export function startFailureSnapshot(f: unknown): Snapshot {
+  return { ...initialSnapshot(null), error: START_FAILURE_PREFIX + failureText(f) };
+}
+
+/** Publishes the start failure; nothing more is done when that fails too. */
+export async function reportStartFailure(
+  f: unknown,
+  invoke: (cmd: string, args: Record<string, unknown>) => Promise<unknown>,
+): Promise<void> {
+  await invoke('publish', { snapshot: startFailureSnapshot(f) }).catch(() => undefined);
 }

@@ -1,18 +1,15 @@
 import { render } from 'preact';
 import './styles/base.css';
-import { bodyClass, chooseView, failureText, queryParam } from './boot';
+import { bodyClass, chooseView, queryParam, reportStartFailure } from './boot';
 import { insideShell, invoke } from './shell';
-import { AnimalsView, DesignView, PanelView, PetView, UpdateBar, startManager } from './views/placeholders';
-import { initialSnapshot } from './relay/snapshot';
+import { AnimalsView, DesignView, PanelView, PetView, UpdateBar } from './views/placeholders';
+import { startManager } from './manager';
 
 function boot(): void {
   const view = queryParam(window.location.search, 'view');
   const role = chooseView(view, insideShell);
   if (role === 'manager') {
-    startManager().catch((f: unknown) => {
-      const snapshot = { ...initialSnapshot(null), error: `联机模块初始化失败：${failureText(f)}` };
-      invoke('publish', { snapshot }).catch(() => undefined);
-    });
+    startManager().catch((f: unknown) => reportStartFailure(f, invoke));
     return;
   }
   const cls = bodyClass(view, role);

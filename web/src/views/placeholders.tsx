@@ -45,6 +45,3 @@ export function AnimalsView() {
 export function UpdateBar() {
   return null;
 }
-
-/** Starts the hidden manager page; replaced by the real manager module. */
-export async function startManager(): Promise<void> {}

@@ -1,0 +1,197 @@
+// What the page does with each control message from the pet, the panel and
+// the native menus: a few operations are its own, every other one goes to the relay.
+import { controlFailureText } from '../relay/errors';
+import { isLetter } from '../relay/records';
+import type { ResultMessage } from '../relay/server-messages';
+import { initialSnapshot } from '../relay/snapshot';
+import { hasExpired } from './actions';
+import { connect } from './connection';
+import { DIAGNOSTIC, recordDiagnostic } from './diagnostics';
+import { failureMessage } from './env';
+import { publish } from './publish';
+import { READS_KEPT, REPLIED_KEPT, appendKeepingLast, markSending } from './receipts';
+import { rejectAllPending, reportClientError, request } from './requests';
+import type { RelayMessage } from './requests';
+import { pairScopedReset, stopRetryTimer, stopWatchdog } from './state';
+import type { Manager } from './state';
+
+export const NOTICE = {
+  diagnosticsSaved: '诊断文件已保存：',
+  petHidden: '桌宠已隐藏，暂停接收互动',
+  petShown: '桌宠已显示',
+  stored: '心意已存入信箱，对方离线也能领取（最多 7 天）',
+  sent: '互动已发送',
+  ticket: '问题编号已生成，请连同问题描述发给群主',
+  placeShared: '城市分享已更新',
+  placeStopped: '已停止分享城市',
+  gameInvited: '已邀请对方玩一局默契翻牌',
+  dayAdded: '已邀请对方确认这个日子',
+  dayAccepted: '这个日子已成为共同记录',
+  dayRemoved: '已移除这个日子',
+} as const;
+
+export const UNPAIR_FIRST = '请先取消配对请求或解除现有配对';
+
+type Control = RelayMessage & { op?: unknown };
+
+/** Whether the operation ends with the frame's publish (false: it ended early). */
+type Outcome = boolean;
+
+/** The common frame: clear the texts, carry out, turn a failure into `error`, publish. */
+export async function handleControl(m: Manager, payload: unknown): Promise<void> {
+  // `relay` passes any JSON value on; only an object can be an operation.
+  if (typeof payload !== 'object' || payload === null || Array.isArray(payload)) return;
+  const message = payload as Control;
+  delete m.snapshot.error;
+  delete m.snapshot.notice;
+  try {
+    if (!(await carryOut(m, message))) return;
+  } catch (f) {
+    m.snapshot.error = controlFailureText(failureMessage(f));
+  }
+  await publish(m);
+}
+
+function carryOut(m: Manager, message: Control): Promise<Outcome> {
+  switch (message.op) {
+    case 'native.diagnostics':
+      return exportDiagnostics(m);
+    case 'ui.telemetry':
+      return Promise.resolve(false);
+    case 'ui.client.error':
+      return Promise.resolve(clientError(m, message));
+    case 'server.change':
+      return changeServer(m, message);
+    case 'native.reconnect':
+      return reconnect(m);
+    case 'native.toggle':
+      return toggle(m);
+    case 'ui.read':
+    case 'ui.shown':
+      return acknowledgeShown(m, message);
+    case 'action.send':
+      return sendAction(m, message);
+    default:
+      return forward(m, message);
+  }
+}
+
+async function exportDiagnostics(m: Manager): Promise<Outcome> {
+  const path = await m.env.invoke('diagnostic_export');
+  m.snapshot.notice = NOTICE.diagnosticsSaved + String(path);
+  return true;
+}
+
+function clientError(m: Manager, message: Control): Outcome {
+  const code = message.code === DIAGNOSTIC.unhandledRejection ? DIAGNOSTIC.unhandledRejection : DIAGNOSTIC.clientError;
+  recordDiagnostic(m, code);
+  reportClientError(m, code);
+  return false;
+}
+
+async function changeServer(m: Manager, message: Control): Promise<Outcome> {
+  if (m.snapshot.paired || m.snapshot.request) throw new Error(UNPAIR_FIRST);
+  await m.env.invoke('set_server', { server: message.server });
+  m.suspended = true;
+  try {
+    stopWatchdog(m);
+    stopRetryTimer(m);
+    await m.env.invoke('socket_close');
+    rejectAllPending(m);
+    const info = (await m.env.invoke('native_info')) as { server: string };
+    m.snapshot = initialSnapshot(info.server);
+  } finally {
+    m.suspended = false;
+  }
+  m.retryCount = 0;
+  await connect(m);
+  return false;
+}
+
+async function reconnect(m: Manager): Promise<Outcome> {
+  stopWatchdog(m);
+  stopRetryTimer(m);
+  await m.env.invoke('socket_close');
+  rejectAllPending(m);
+  m.snapshot.connected = false;
+  pairScopedReset(m.snapshot);
+  m.retryCount = 0;
+  await connect(m);
+  return false;
+}
+
+async function toggle(m: Manager): Promise<Outcome> {
+  const hide = !m.hidden;
+  if (m.snapshot.connected) await request(m, { op: 'receive.set', value: !hide });
+  await m.env.invoke('pet_visible', { visible: !hide });
+  m.hidden = hide;
+  m.snapshot.receive = !hide;
+  m.snapshot.notice = hide ? NOTICE.petHidden : NOTICE.petShown;
+  return true;
+}
+
+async function acknowledgeShown(m: Manager, message: Control): Promise<Outcome> {
+  const s = m.snapshot;
+  const id = message.id;
+  const action = s.actions.find((a) => a.id === id);
+  if (!action || hasExpired(action, m.env.now())) return false;
+  if (!isLetter(action.kind) && (s.dnd || m.hidden || !s.receive)) return false;
+  await request(m, { op: 'action.ack', id, phase: 'shown' });
+  if (message.op === 'ui.read') m.snapshot.reads = appendKeepingLast(m.snapshot.reads, action.id, READS_KEPT);
+  return true;
+}
+
+async function sendAction(m: Manager, message: Control): Promise<Outcome> {
+  const id = String(message.id);
+  markSending(m.snapshot, id);
+  await publish(m);
+  let r: ResultMessage;
+  try {
+    r = await request(m, message);
+  } catch (f) {
+    m.snapshot.receipts[id] = 'failed';
+    throw f;
+  }
+  const s = m.snapshot;
+  if (s.receipts[id] === 'sending') {
+    if (r.phase !== undefined) s.receipts[id] = r.phase;
+    else delete s.receipts[id];
+  }
+  if (typeof message.replyTo === 'string') s.replied = appendKeepingLast(s.replied, message.replyTo, REPLIED_KEPT);
+  s.outbound = { id, kind: String(message.kind), at: m.env.now() };
+  s.notice = r.phase === 'stored' ? NOTICE.stored : NOTICE.sent;
+  return true;
+}
+
+/** Notices of the forwarded operations that have one. */
+function forwardedNotice(message: Control): string | undefined {
+  switch (message.op) {
+    case 'diagnostic.report':
+      return NOTICE.ticket;
+    case 'place.set': {
+      const cityId = (message.place as { cityId?: unknown } | undefined)?.cityId;
+      return typeof cityId === 'string' && cityId !== '' ? NOTICE.placeShared : NOTICE.placeStopped;
+    }
+    case 'game.create':
+      return NOTICE.gameInvited;
+    case 'day.add':
+      return NOTICE.dayAdded;
+    case 'day.accept':
+      return NOTICE.dayAccepted;
+    case 'day.remove':
+      return NOTICE.dayRemoved;
+    default:
+      return undefined;
+  }
+}
+
+async function forward(m: Manager, message: Control): Promise<Outcome> {
+  const r = await request(m, message);
+  if (message.op === 'diagnostic.report') {
+    if (r.ticket === undefined) delete m.snapshot.ticket;
+    else m.snapshot.ticket = r.ticket;
+  }
+  const notice = forwardedNotice(message);
+  if (notice !== undefined) m.snapshot.notice = notice;
+  return true;
+}

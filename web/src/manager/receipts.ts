@@ -1,0 +1,27 @@
+// Bounded lists the page keeps about my own sends and reads.
+import type { ReceiptPhase } from '../relay/labels';
+import type { Snapshot } from '../relay/snapshot';
+
+export const RECEIPTS_KEPT = 40;
+export const READS_KEPT = 20;
+export const REPLIED_KEPT = 20;
+
+/** `list` with `id` appended, keeping only the last `limit`. */
+export function appendKeepingLast(list: readonly string[] | undefined, id: string, limit: number): string[] {
+  return [...(list ?? []), id].slice(-limit);
+}
+
+/** Marks a send as "sending" and moves its id to the end; the oldest beyond 40 leave both lists. */
+export function markSending(s: Pick<Snapshot, 'receipts' | 'receiptOrder'>, id: string): void {
+  const phase: ReceiptPhase = 'sending';
+  s.receipts[id] = phase;
+  const order = [...s.receiptOrder.filter((x) => x !== id), id];
+  if (order.length > RECEIPTS_KEPT) {
+    const kept = order.slice(-RECEIPTS_KEPT);
+    const keep = new Set(kept);
+    for (const old of order) if (!keep.has(old)) delete s.receipts[old];
+    s.receiptOrder = kept;
+  } else {
+    s.receiptOrder = order;
+  }
+}

@@ -1,0 +1,85 @@
+// The manager page's private state: one record for the page's whole life.
+import { initialSnapshot } from '../relay/snapshot';
+import type { Snapshot } from '../relay/snapshot';
+import type { ResultMessage } from '../relay/server-messages';
+import type { ManagerEnv, TimerHandle } from './env';
+
+export interface PendingRequest {
+  resolve(result: ResultMessage): void;
+  reject(failure: RequestFailure): void;
+  timer: TimerHandle;
+}
+
+/** A failed request; `message` is its code ("DISCONNECTED", "CAPACITY", "TIMEOUT" or the relay's). */
+export class RequestFailure extends Error {
+  constructor(code: string) {
+    super(code);
+    this.name = 'RequestFailure';
+  }
+}
+
+export interface Manager {
+  env: ManagerEnv;
+  /** The shared state; changed in place, replaced whole only by a change of server. */
+  snapshot: Snapshot;
+  /** The user hid the pet; not a snapshot field. */
+  hidden: boolean;
+  retryCount: number;
+  connectGuard: boolean;
+  /** Set only while a change of server is in progress. */
+  suspended: boolean;
+  retryTimer: TimerHandle | null;
+  watchdog: TimerHandle | null;
+  /** Ids of the actions the last "letters.sync" kept. */
+  seenLetters: Set<string>;
+  requests: Map<string, PendingRequest>;
+}
+
+export function createManager(env: ManagerEnv, server: string, hidden: boolean): Manager {
+  return {
+    env,
+    snapshot: initialSnapshot(server),
+    hidden,
+    retryCount: 0,
+    connectGuard: false,
+    suspended: false,
+    retryTimer: null,
+    watchdog: null,
+    seenLetters: new Set(),
+    requests: new Map(),
+  };
+}
+
+/** Sets a snapshot field, or removes it when the value is missing or null. */
+export function setOrRemove<K extends keyof Snapshot>(snapshot: Snapshot, key: K, value: unknown): void {
+  if (value === undefined || value === null) delete snapshot[key];
+  else snapshot[key] = value as Snapshot[K];
+}
+
+export function stopWatchdog(m: Manager): void {
+  if (m.watchdog !== null) m.env.clearTimeout(m.watchdog);
+  m.watchdog = null;
+}
+
+export function stopRetryTimer(m: Manager): void {
+  if (m.retryTimer !== null) m.env.clearTimeout(m.retryTimer);
+  m.retryTimer = null;
+}
+
+/** Clears everything that belongs to one pairing; publishes nothing. */
+export function pairScopedReset(s: Snapshot): void {
+  s.actions = [];
+  delete s.delivery;
+  delete s.outbound;
+  s.days = [];
+  delete s.game;
+  delete s.room;
+  delete s.place;
+  delete s.peerPlace;
+  s.receipts = {};
+  s.receiptOrder = [];
+  s.reads = [];
+  s.replied = [];
+  delete s.code;
+  delete s.request;
+}

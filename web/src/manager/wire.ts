@@ -1,0 +1,198 @@
+// What the page does with each message from the relay (and with the native
+// side's "transport.closed").
+import { authFailureText } from '../relay/errors';
+import { isLetter, isQuiet } from '../relay/records';
+import type { Action } from '../relay/records';
+import { AUTH_RID } from '../relay/server-messages';
+import type {
+  ActionAckMessage,
+  ActionReceivedMessage,
+  LettersSyncMessage,
+  PairCodeMessage,
+  PairPendingMessage,
+  ResultMessage,
+  StateMessage,
+} from '../relay/server-messages';
+import { hasExpired, keepActions, withoutExpired } from './actions';
+import { scheduleRetry } from './connection';
+import { DIAGNOSTIC, recordDiagnostic } from './diagnostics';
+import { publish } from './publish';
+import { rejectAllPending, request, settle } from './requests';
+import { pairScopedReset, setOrRemove, stopRetryTimer, stopWatchdog } from './state';
+import type { Manager } from './state';
+
+export const EXPIRY_SWEEP_MS = 1_000;
+
+export const NOTICE = {
+  pairRejected: '配对请求已拒绝',
+  pairExpired: '配对请求已过期',
+  pairRevoked: '配对已解除，当前纸条已清理',
+} as const;
+
+type Message = Record<string, unknown>;
+
+function isObject(value: unknown): value is Message {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+/** Acknowledges an action as received; not waited for, failure ignored. */
+function acknowledgeReceived(m: Manager, id: string): void {
+  request(m, { op: 'action.ack', id, phase: 'received' }).catch(() => undefined);
+}
+
+/** Handles one `wire` event. Every snapshot change happens before the first wait. */
+export async function handleWire(m: Manager, payload: unknown): Promise<void> {
+  const message: Message = isObject(payload) ? payload : {};
+  switch (message.type) {
+    case 'transport.closed':
+      return transportClosed(m);
+    case 'result':
+      return result(m, message as unknown as ResultMessage);
+    case 'state':
+      applyState(m, message as unknown as StateMessage);
+      break;
+    case 'letters.sync':
+      if (!lettersSync(m, message as unknown as LettersSyncMessage)) return;
+      break;
+    case 'pair.code':
+      setOrRemove(m.snapshot, 'code', (message as unknown as PairCodeMessage).code);
+      break;
+    case 'pair.pending':
+      pairPending(m, message as unknown as PairPendingMessage);
+      break;
+    case 'pair.revoked':
+      pairScopedReset(m.snapshot);
+      delete m.snapshot.paired;
+      m.snapshot.notice = NOTICE.pairRevoked;
+      break;
+    case 'action.received':
+      if (!actionReceived(m, message as unknown as ActionReceivedMessage)) return;
+      break;
+    case 'action.ack': {
+      const ack = message as unknown as ActionAckMessage;
+      m.snapshot.receipts[ack.id] = ack.phase;
+      break;
+    }
+    default:
+      // A type this copy does not know, perhaps from a newer relay: nothing changes.
+      break;
+  }
+  await publish(m);
+}
+
+async function transportClosed(m: Manager): Promise<void> {
+  stopWatchdog(m);
+  const s = m.snapshot;
+  s.connected = false;
+  s.peerOnline = false;
+  s.peerAvailable = false;
+  s.connecting = true;
+  recordDiagnostic(m, DIAGNOSTIC.transportError);
+  pairScopedReset(s);
+  rejectAllPending(m);
+  await publish(m);
+  scheduleRetry(m);
+}
+
+async function result(m: Manager, r: ResultMessage): Promise<void> {
+  if (r.rid !== AUTH_RID) {
+    settle(m, r);
+    return;
+  }
+  if (r.ok === true) return;
+  setOrRemove(m.snapshot, 'traceId', r.traceId);
+  m.snapshot.error = authFailureText(r.error);
+  recordDiagnostic(m, DIAGNOSTIC.authError, r.traceId);
+  await publish(m);
+}
+
+function copyPairScopedFromState(m: Manager, msg: StateMessage): void {
+  const s = m.snapshot;
+  setOrRemove(s, 'place', msg.place);
+  setOrRemove(s, 'peerPlace', msg.peerPlace);
+  setOrRemove(s, 'game', msg.game);
+  setOrRemove(s, 'room', msg.room);
+  s.days = msg.days ?? [];
+}
+
+function applyState(m: Manager, msg: StateMessage): void {
+  stopWatchdog(m);
+  const s = m.snapshot;
+  const before = s.paired?.id;
+  s.connected = true;
+  s.connecting = false;
+  m.retryCount = 0;
+  stopRetryTimer(m);
+  s.dnd = msg.dnd;
+  s.receive = msg.receive;
+  setOrRemove(s, 'profile', msg.profile);
+  setOrRemove(s, 'peerOnline', msg.peerOnline);
+  setOrRemove(s, 'peerAvailable', msg.peerAvailable);
+  setOrRemove(s, 'paired', msg.paired);
+  setOrRemove(s, 'peerProfile', msg.peerProfile);
+  copyPairScopedFromState(m, msg);
+  if (s.paired?.id !== before) {
+    pairScopedReset(s);
+    copyPairScopedFromState(m, msg);
+    m.seenLetters.clear();
+  }
+  if (!s.paired) s.actions = [];
+}
+
+/** Applies the relay's letters; false when the message is ignored (not paired). */
+function lettersSync(m: Manager, msg: LettersSyncMessage): boolean {
+  const s = m.snapshot;
+  if (!s.paired) return false;
+  const now = m.env.now();
+  const pairId = s.paired.id;
+  const letters = (Array.isArray(msg.actions) ? msg.actions : []).filter(
+    (a: Action) => isObject(a) && a.pairId === pairId && !hasExpired(a, now),
+  );
+  const heldIds = new Set(s.actions.map((a) => a.id));
+  s.actions = [...s.actions.filter((a) => !isLetter(a.kind)), ...letters];
+  setOrRemove(s, 'reads', msg.reads);
+  s.replied = msg.replied ?? [];
+  const reads = new Set(s.reads ?? []);
+  const fresh = letters.filter((a) => !m.seenLetters.has(a.id) && !reads.has(a.id));
+  m.seenLetters = new Set(letters.map((a) => a.id));
+  if (fresh.length > 0 && !s.dnd && !m.hidden && !isQuiet(s.profile)) {
+    s.delivery = { id: m.env.uuid(), at: now, count: fresh.length };
+  }
+  for (const a of letters) if (!heldIds.has(a.id)) acknowledgeReceived(m, a.id);
+  return true;
+}
+
+function pairPending(m: Manager, msg: PairPendingMessage): void {
+  setOrRemove(m.snapshot, 'request', msg.request);
+  if (msg.reason === 'rejected') m.snapshot.notice = NOTICE.pairRejected;
+  else if (msg.reason === 'expired') m.snapshot.notice = NOTICE.pairExpired;
+}
+
+/** Keeps a received action unless a drop rule applies; false when it is dropped. */
+function actionReceived(m: Manager, msg: ActionReceivedMessage): boolean {
+  const s = m.snapshot;
+  const a = msg.action;
+  const now = m.env.now();
+  if (!isObject(a)) return false;
+  const dropped =
+    !s.connected ||
+    !s.paired ||
+    a.pairId !== s.paired.id ||
+    hasExpired(a, now) ||
+    s.dnd ||
+    m.hidden ||
+    isQuiet(s.profile) ||
+    !s.receive ||
+    s.actions.some((held) => held.id === a.id);
+  if (dropped) return false;
+  s.actions = keepActions(s.actions, a, now);
+  acknowledgeReceived(m, a.id);
+  return true;
+}
+
+/** Every second: drop what has expired; publish only when something went. */
+export function sweepExpired(m: Manager): void {
+  const before = m.snapshot.actions.length;
+  m.snapshot.actions = withoutExpired(m.snapshot.actions, m.env.now());
+  if (m.snapshot.actions.length !== before) void publish(m);
+}
