@@ -1,0 +1,359 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Action } from '../relay/records';
+import { GESTURES_KEPT, keepActions } from './actions';
+import { NOW, PAIR, action, flush, profile, stateMessage, startedManager } from './fake-native';
+
+beforeEach(() => {
+  vi.useFakeTimers({ now: NOW });
+});
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+const letter = (fields: Record<string, unknown> = {}) => action('note', { text: '早安', ...fields });
+
+describe('state', () => {
+  it('connects, resets the retry count and copies what the relay holds', async () => {
+    const { m, fake } = await startedManager({ connected: false });
+    m.retryCount = 4;
+    m.snapshot.error = 'kept';
+    m.snapshot.notice = 'kept too';
+    const place = { cityId: 'hangzhou', weather: true, distance: false };
+    fake.emit('wire', stateMessage({ dnd: true, receive: false, place, days: null, game: null }));
+    await flush();
+    expect(m.retryCount).toBe(0);
+    expect(m.watchdog).toBeNull();
+    expect(fake.lastPublished).toMatchObject({
+      connected: true,
+      connecting: false,
+      dnd: true,
+      receive: false,
+      paired: PAIR,
+      place,
+      days: [],
+      peerOnline: true,
+      peerAvailable: true,
+      error: 'kept',
+      notice: 'kept too',
+    });
+    expect(fake.lastPublished).not.toHaveProperty('game');
+  });
+
+  it('keeps pair-scoped fields while the pairing stays the same', async () => {
+    const { m, fake } = await startedManager();
+    m.snapshot.receipts = { a: 'accepted' };
+    m.snapshot.receiptOrder = ['a'];
+    m.snapshot.code = '12345678';
+    fake.emit('wire', stateMessage());
+    await flush();
+    expect(fake.lastPublished).toMatchObject({ receipts: { a: 'accepted' }, receiptOrder: ['a'], code: '12345678' });
+  });
+
+  const changes: Array<[string, unknown, unknown]> = [
+    ['becoming paired', null, PAIR],
+    ['a new pairing', PAIR, { id: 'pair-2', peerId: 'user-c' }],
+    ['becoming unpaired', PAIR, null],
+  ];
+  it.each(changes)('a change of pairing (%s) clears the pair-scoped fields', async (_, before, after) => {
+    const { m, fake } = await startedManager({ state: { paired: before } });
+    Object.assign(m.snapshot, {
+      code: '12345678',
+      request: { id: 'r', role: 'owner', phrase: 'x' },
+      receipts: { a: 'accepted' },
+      receiptOrder: ['a'],
+      delivery: { id: 'd', at: 1, count: 1 },
+      outbound: { id: 'a', kind: 'pat', at: 1 },
+      reads: ['x'],
+      actions: [letter()],
+    });
+    m.seenLetters.add('x');
+    const room = { self: 'me' };
+    fake.emit('wire', stateMessage({ paired: after, room, days: [{ id: 'd1' }] }));
+    await flush();
+    const s = fake.lastPublished;
+    for (const field of ['code', 'request', 'delivery', 'outbound']) expect(s).not.toHaveProperty(field);
+    expect(s).toMatchObject({ receipts: {}, receiptOrder: [], reads: [], replied: [], actions: [], room, days: [{ id: 'd1' }] });
+    expect(m.seenLetters.size).toBe(0);
+  });
+});
+
+describe('letters.sync', () => {
+  it('is ignored before a pairing is known, publishing nothing', async () => {
+    const { fake } = await startedManager({ state: { paired: null } });
+    const published = fake.published.length;
+    fake.emit('wire', { type: 'letters.sync', actions: [letter()], reads: [] });
+    await flush();
+    expect(fake.published).toHaveLength(published);
+    expect(fake.sentOps('action.ack')).toHaveLength(0);
+  });
+
+  it('keeps held gestures, takes the live letters of this pair and acknowledges the new ones', async () => {
+    const { m, fake } = await startedManager();
+    const gesture = action('pat');
+    const old = letter();
+    m.snapshot.actions = [old, gesture];
+    const fresh = letter();
+    const other = letter({ pairId: 'pair-9' });
+    const expired = letter({ expires: NOW });
+    fake.emit('wire', { type: 'letters.sync', actions: [old, other, fresh, expired], reads: ['z'], replied: null });
+    await flush();
+    expect(fake.lastPublished.actions.map((a) => a.id)).toEqual([gesture.id, old.id, fresh.id]);
+    expect(fake.lastPublished).toMatchObject({ reads: ['z'], replied: [] });
+    expect(fake.sentOps('action.ack').map((a) => [a.id, a.phase])).toEqual([[fresh.id, 'received']]);
+    expect(fake.lastPublished.delivery).toEqual({ id: expect.any(String), at: NOW, count: 2 });
+  });
+
+  const quiet: Array<[string, Record<string, unknown>, boolean]> = [
+    ['do-not-disturb', { dnd: true }, false],
+    ['a meeting', { profile: profile('meeting') }, false],
+    ['a rest', { profile: profile('rest') }, false],
+    ['focus', { profile: profile('focus') }, true],
+    ['free', {}, true],
+  ];
+  it.each(quiet)('during %s letters are kept and acknowledged; delivery %s', async (_, state, delivered) => {
+    const { fake } = await startedManager({ state });
+    const l = letter();
+    fake.emit('wire', { type: 'letters.sync', actions: [l], reads: [] });
+    await flush();
+    expect(fake.lastPublished.actions).toEqual([l]);
+    expect(fake.sentOps('action.ack')).toHaveLength(1);
+    expect(fake.lastPublished.delivery !== undefined).toBe(delivered);
+  });
+
+  it('gives no delivery while the pet is hidden, nor later for the same letters', async () => {
+    const { m, fake } = await startedManager({ setup: (f) => (f.info.hidden = true) });
+    const l = letter();
+    fake.emit('wire', { type: 'letters.sync', actions: [l], reads: [] });
+    await flush();
+    expect(fake.lastPublished.delivery).toBeUndefined();
+    m.hidden = false;
+    fake.emit('wire', { type: 'letters.sync', actions: [l], reads: [] });
+    await flush();
+    expect(fake.lastPublished.delivery).toBeUndefined();
+    expect(fake.sentOps('action.ack')).toHaveLength(1);
+  });
+
+  it('never counts a letter already read as new', async () => {
+    const { fake } = await startedManager();
+    const l = letter();
+    fake.emit('wire', { type: 'letters.sync', actions: [l], reads: [l.id] });
+    await flush();
+    expect(fake.lastPublished.delivery).toBeUndefined();
+  });
+
+  it('after a reconnect to the same pair acknowledges the letters again without a new delivery', async () => {
+    const { fake } = await startedManager();
+    const l = letter();
+    fake.emit('wire', { type: 'letters.sync', actions: [l], reads: [] });
+    await flush();
+    const delivery = fake.lastPublished.delivery;
+    fake.emit('wire', { type: 'transport.closed' });
+    await flush();
+    expect(fake.lastPublished.actions).toEqual([]);
+    expect(fake.lastPublished.delivery).toBeUndefined();
+    fake.emit('wire', stateMessage());
+    fake.emit('wire', { type: 'letters.sync', actions: [l], reads: [] });
+    await flush();
+    expect(fake.lastPublished.actions).toEqual([l]);
+    expect(fake.sentOps('action.ack')).toHaveLength(2);
+    expect(fake.lastPublished.delivery).toBeUndefined();
+    expect(delivery).toBeDefined();
+  });
+});
+
+describe('action.received', () => {
+  type Setup = Parameters<typeof startedManager>[0];
+  const drops: Array<[string, Setup, Record<string, unknown>]> = [
+    ['not connected', { state: { receive: true } }, { disconnect: true }],
+    ['not paired', { state: { paired: null } }, {}],
+    ['of another pair', {}, { pairId: 'pair-9' }],
+    ['expired', {}, { expires: NOW }],
+    ['do-not-disturb', { state: { dnd: true } }, {}],
+    ['pet hidden', { setup: (f) => (f.info.hidden = true) }, {}],
+    ['status meeting', { state: { profile: profile('meeting') } }, {}],
+    ['status rest', { state: { profile: profile('rest') } }, {}],
+    ['not receiving', { state: { receive: false } }, {}],
+  ];
+  it.each(drops)('drops an action when %s, without change, ack or publish', async (_, setup, fields) => {
+    const { m, fake } = await startedManager(setup);
+    const { disconnect, ...actionFields } = fields;
+    if (disconnect) {
+      fake.emit('wire', { type: 'transport.closed' });
+      await flush();
+      expect(m.snapshot.paired).toEqual(PAIR);
+    }
+    const before = structuredClone(m.snapshot);
+    const published = fake.published.length;
+    fake.emit('wire', { type: 'action.received', action: action('hug', actionFields) });
+    await flush();
+    expect(m.snapshot).toEqual(before);
+    expect(fake.published).toHaveLength(published);
+    expect(fake.sentOps('action.ack')).toHaveLength(0);
+  });
+
+  it('drops an action already held, without a second acknowledgement', async () => {
+    const { fake } = await startedManager();
+    const a = action('hug');
+    fake.emit('wire', { type: 'action.received', action: a });
+    await flush();
+    const published = fake.published.length;
+    fake.emit('wire', { type: 'action.received', action: a });
+    await flush();
+    expect(fake.published).toHaveLength(published);
+    expect(fake.sentOps('action.ack')).toHaveLength(1);
+  });
+
+  it('keeps and acknowledges an action as received, then publishes', async () => {
+    const { fake } = await startedManager();
+    const a = action('hug');
+    fake.emit('wire', { type: 'action.received', action: a });
+    await flush();
+    expect(fake.lastPublished.actions).toEqual([a]);
+    expect(fake.sentOps('action.ack')).toEqual([{ op: 'action.ack', id: a.id, phase: 'received', rid: expect.any(String) }]);
+  });
+
+  it('lets a 21st gesture push out the oldest gesture but no letter', async () => {
+    const { m, fake } = await startedManager();
+    const l = letter();
+    m.snapshot.actions = [l];
+    const gestures = Array.from({ length: GESTURES_KEPT + 1 }, () => action('pat'));
+    for (const g of gestures) fake.emit('wire', { type: 'action.received', action: g });
+    await flush();
+    expect(fake.lastPublished.actions.map((a) => a.id)).toEqual([l.id, ...gestures.slice(1).map((g) => g.id)]);
+  });
+});
+
+describe('keep-actions', () => {
+  const t = NOW;
+  const a = (id: string, kind: string, expires = t + 1) => ({ id, pairId: 'p', kind, at: 0, expires }) as Action;
+  const cases: Array<[string, Action[], Action, string[]]> = [
+    ['letters first, then gestures and the new one', [a('g1', 'pat'), a('l1', 'note')], a('n', 'hug'), ['l1', 'g1', 'n']],
+    ['expired ones go', [a('g1', 'pat', t), a('l1', 'card', t), a('l2', 'drawing')], a('n', 'hug'), ['l2', 'n']],
+    ['a new letter goes last', [a('l1', 'note')], a('n', 'note_reply'), ['l1', 'n']],
+    [
+      'twenty gestures at most, counting the new one',
+      Array.from({ length: 20 }, (_, i) => a(`g${i}`, 'pat')),
+      a('n', 'poke'),
+      [...Array.from({ length: 19 }, (_, i) => `g${i + 1}`), 'n'],
+    ],
+    [
+      'a new letter also counts against the gestures',
+      Array.from({ length: 20 }, (_, i) => a(`g${i}`, 'pat')),
+      a('n', 'card'),
+      [...Array.from({ length: 19 }, (_, i) => `g${i + 1}`), 'n'],
+    ],
+  ];
+  it.each(cases)('%s', (_, held, next, ids) => {
+    expect(keepActions(held, next, t).map((x) => x.id)).toEqual(ids);
+  });
+});
+
+describe('other server messages', () => {
+  it('pair.code sets or removes the code', async () => {
+    const { fake } = await startedManager();
+    fake.emit('wire', { type: 'pair.code', code: '12345678', expires: NOW + 1 });
+    await flush();
+    expect(fake.lastPublished.code).toBe('12345678');
+    fake.emit('wire', { type: 'pair.code', code: null });
+    await flush();
+    expect(fake.lastPublished).not.toHaveProperty('code');
+  });
+
+  const pending: Array<[unknown, string | undefined]> = [
+    ['rejected', '配对请求已拒绝'],
+    ['expired', '配对请求已过期'],
+    ['other', undefined],
+    [undefined, undefined],
+  ];
+  it.each(pending)('pair.pending with reason %s', async (reason, notice) => {
+    const { fake } = await startedManager({ state: { paired: null } });
+    const request = { id: 'r1', role: 'requester', phrase: '晴天' };
+    fake.emit('wire', { type: 'pair.pending', request, reason });
+    await flush();
+    expect(fake.lastPublished.request).toEqual(request);
+    expect(fake.lastPublished.notice).toBe(notice);
+    fake.emit('wire', { type: 'pair.pending', request: null });
+    await flush();
+    expect(fake.lastPublished).not.toHaveProperty('request');
+  });
+
+  it('pair.revoked clears the pairing and its fields', async () => {
+    const { m, fake } = await startedManager();
+    m.snapshot.actions = [letter()];
+    m.snapshot.receiptOrder = ['x'];
+    m.seenLetters.add('x');
+    fake.emit('wire', { type: 'pair.revoked' });
+    await flush();
+    expect(fake.lastPublished).not.toHaveProperty('paired');
+    expect(fake.lastPublished).toMatchObject({ actions: [], receiptOrder: [], notice: '配对已解除，当前纸条已清理' });
+    expect(m.seenLetters.has('x')).toBe(true);
+  });
+
+  it('action.ack stores the phase even for an id that is not listed', async () => {
+    const { fake } = await startedManager();
+    fake.emit('wire', { type: 'action.ack', id: 'not-mine', phase: 'shown' });
+    await flush();
+    expect(fake.lastPublished.receipts).toEqual({ 'not-mine': 'shown' });
+    expect(fake.lastPublished.receiptOrder).toEqual([]);
+  });
+
+  const unknown: Array<[string, unknown]> = [
+    ['an unknown type', { type: 'room.update', room: { self: 'x' } }],
+    ['no type', { hello: 1 }],
+    ['not an object', 'text'],
+  ];
+  it.each(unknown)('%s changes nothing but is published', async (_, payload) => {
+    const { m, fake } = await startedManager();
+    const before = structuredClone(m.snapshot);
+    const published = fake.published.length;
+    fake.emit('wire', payload);
+    await flush();
+    expect(m.snapshot).toEqual(before);
+    expect(fake.published).toHaveLength(published + 1);
+  });
+
+  const auth: Array<[Record<string, unknown>, string]> = [
+    [{ error: 'UNAUTHORIZED', traceId: 't1' }, '身份验证失败'],
+    [{ error: 'SOMETHING_NEW', traceId: 't1' }, '身份验证失败'],
+    [{ error: 'UPDATE_REQUIRED', traceId: 't1' }, '请将两端应用与联机服务一起更新到 0.8.0'],
+  ];
+  it.each(auth)('a refused auth %o shows %s and records AUTH_ERROR', async (fields, text) => {
+    const { fake } = await startedManager({ connected: false });
+    const published = fake.published.length;
+    fake.emit('wire', { type: 'result', rid: 'auth', ok: false, ...fields });
+    await flush();
+    expect(fake.published).toHaveLength(published + 1);
+    expect(fake.lastPublished).toMatchObject({ error: text, traceId: 't1' });
+    expect(fake.diagnostics()).toEqual([{ code: 'AUTH_ERROR', trace: 't1' }]);
+    expect(fake.callsOf('socket_close')).toHaveLength(0);
+  });
+
+  it('an accepted auth changes and publishes nothing', async () => {
+    const { m, fake } = await startedManager({ connected: false });
+    const before = structuredClone(m.snapshot);
+    const published = fake.published.length;
+    fake.emit('wire', { type: 'result', rid: 'auth', ok: true });
+    await flush();
+    expect(m.snapshot).toEqual(before);
+    expect(fake.published).toHaveLength(published);
+  });
+});
+
+describe('expiry sweep', () => {
+  it('drops expired actions every second and publishes only then', async () => {
+    const { m, fake } = await startedManager();
+    const soon = action('hug', { expires: NOW + 1_500 });
+    const later = letter({ expires: NOW + 60_000 });
+    m.snapshot.actions = [later, soon];
+    m.snapshot.receipts = { [soon.id]: 'received' };
+    const published = fake.published.length;
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(fake.published).toHaveLength(published);
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(fake.published).toHaveLength(published + 1);
+    expect(fake.lastPublished.actions).toEqual([later]);
+    expect(fake.lastPublished.receipts).toEqual({ [soon.id]: 'received' });
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(fake.published).toHaveLength(published + 1);
+  });
+});
