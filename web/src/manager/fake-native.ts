@@ -1,6 +1,8 @@
 // A fake native side for the manager page's tests: it records every command
 // and delivers events, with answers that each test can replace.
 import { vi } from 'vitest';
+import type { ActionKind } from '../relay/labels';
+import type { Action } from '../relay/records';
 import type { Snapshot } from '../relay/snapshot';
 import type { ManagerEnv } from './env';
 import { startManager } from './start';
@@ -150,7 +152,7 @@ export function stateMessage(fields: Record<string, unknown> = {}): Record<strin
 }
 
 let actionCount = 0;
-export function action(kind: string, fields: Record<string, unknown> = {}) {
+export function action(kind: ActionKind, fields: Record<string, unknown> = {}): Action {
   actionCount += 1;
   return {
     id: `10000000-0000-4000-8000-${String(actionCount).padStart(12, '0')}`,
@@ -159,7 +161,7 @@ export function action(kind: string, fields: Record<string, unknown> = {}) {
     at: Date.now(),
     expires: Date.now() + 60_000,
     ...fields,
-  } as { id: string; pairId: string; kind: string; at: number; expires: number } & Record<string, unknown>;
+  } as Action;
 }
 
 /** A started manager page, connected (a `state` delivered) unless told otherwise. */
