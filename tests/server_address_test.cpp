@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "core/config.hpp"
 #include "core/server_address.hpp"
 
 namespace lumoth {
@@ -84,6 +85,43 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"https://localhost:65536", kNotUrl}, AddressCase{"https://localhost:8a", kNotUrl},
         AddressCase{"http://[::1", kNotUrl}, AddressCase{"http://256.0.0.1", kNotUrl},
         AddressCase{"https://xn--a.example", kNotUrl}));
+
+TEST(ServerAddressDefault, TheDefaultRelayServerPassesUnchanged) {
+  const auto result = validate_server(kDefaultRelayServer);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(*result, kDefaultRelayServer);
+}
+
+struct LocalCase {
+  std::string address;
+  bool local;
+  friend std::ostream &operator<<(std::ostream &out, const LocalCase &c) { return out << c.address; }
+};
+
+class LocalAddress : public testing::TestWithParam<LocalCase> {};
+
+TEST_P(LocalAddress, CoversOnlyLoopbackAndPrivateRanges) {
+  EXPECT_EQ(is_local_address(boost::asio::ip::make_address(GetParam().address)), GetParam().local);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LocalAddress,
+                         testing::Values(LocalCase{"10.0.0.0", true}, LocalCase{"10.255.255.255", true},
+                                         LocalCase{"9.255.255.255", false}, LocalCase{"11.0.0.0", false},
+                                         LocalCase{"127.0.0.0", true}, LocalCase{"127.255.255.255", true},
+                                         LocalCase{"128.0.0.1", false}, LocalCase{"172.15.255.255", false},
+                                         LocalCase{"172.16.0.0", true}, LocalCase{"172.31.255.255", true},
+                                         LocalCase{"172.32.0.0", false}, LocalCase{"192.167.255.255", false},
+                                         LocalCase{"192.168.0.0", true}, LocalCase{"192.168.255.255", true},
+                                         LocalCase{"192.169.0.0", false}, LocalCase{"0.0.0.0", false},
+                                         LocalCase{"169.254.1.1", false}, LocalCase{"100.64.0.1", false},
+                                         LocalCase{"255.255.255.255", false}, LocalCase{"::1", true},
+                                         LocalCase{"::", false}, LocalCase{"::2", false},
+                                         LocalCase{"fc00::", true},
+                                         LocalCase{"fdff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", true},
+                                         LocalCase{"fbff::1", false}, LocalCase{"fe00::1", false},
+                                         LocalCase{"fe80::1", false}, LocalCase{"::ffff:127.0.0.1", false},
+                                         LocalCase{"::ffff:10.0.0.1", false}, LocalCase{"::127.0.0.1", false},
+                                         LocalCase{"2001:db8::1", false}));
 
 } // namespace
 } // namespace lumoth
