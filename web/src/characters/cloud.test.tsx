@@ -1,7 +1,9 @@
-import { render } from '@testing-library/preact';
-import { describe, expect, it } from 'vitest';
+import { cleanup, render } from '@testing-library/preact';
+import { afterEach, describe, expect, it } from 'vitest';
 import { Character } from './Character';
 import { cloudLook, type CloudPart } from './cloud';
+
+afterEach(cleanup);
 
 const base: CloudPart[] = ['shadow', 'feet', 'arm-left', 'arm-right', 'cloud', 'shine', 'face', 'eyes'];
 const tail: CloudPart[] = ['mouth', 'cheeks', 'strap', 'satchel', 'flap'];
