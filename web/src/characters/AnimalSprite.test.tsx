@@ -44,10 +44,12 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-const advance = (ms: number) => act(() => vi.advanceTimersByTime(ms));
-const sprite = (c: HTMLElement) => c.querySelector('.animal-sprite')!;
-const shown = (c: HTMLElement) => [sprite(c).getAttribute('data-pose'), Number(sprite(c).getAttribute('data-frame'))];
-const viewBox = (c: HTMLElement) => sprite(c).querySelector('svg svg')!.getAttribute('viewBox');
+const advance = (ms: number) => act(() => {
+    vi.advanceTimersByTime(ms);
+  });
+const sprite = (c: Element) => c.querySelector('.animal-sprite')!;
+const shown = (c: Element) => [sprite(c).getAttribute('data-pose'), Number(sprite(c).getAttribute('data-frame'))];
+const viewBox = (c: Element) => sprite(c).querySelector('svg svg')!.getAttribute('viewBox');
 
 describe('shared-pet sprite', () => {
   it('plays a care three loops, happy twice, then idle, on a 120 ms clock', () => {

@@ -48,11 +48,15 @@ describe('character gallery', () => {
     const theatre = () => container.querySelector('.theatre-preview .pet-theatre')!.getAttribute('class');
     expect(theatre()).toBe('pet-theatre theatre-idle phase-0');
     fireEvent.click(screen.getByText('预览抱抱小演出'));
-    act(() => vi.advanceTimersByTime(4000));
+    act(() => {
+    vi.advanceTimersByTime(4000);
+  });
     expect(theatre()).toBe('pet-theatre theatre-hug phase-2');
     fireEvent.click(screen.getByText('预览抱抱小演出'));
     expect(theatre()).toBe('pet-theatre theatre-hug phase-0');
-    act(() => vi.advanceTimersByTime(600));
+    act(() => {
+    vi.advanceTimersByTime(600);
+  });
     expect(theatre()).toBe('pet-theatre theatre-hug phase-1');
     fireEvent.click(screen.getByText('预览摸摸头小演出'));
     expect(theatre()).toBe('pet-theatre theatre-pat phase-0');

@@ -11,7 +11,9 @@ beforeEach(() => {
 });
 afterEach(() => vi.useRealTimers());
 
-const advance = (ms: number) => act(() => vi.advanceTimersByTime(ms));
+const advance = (ms: number) => act(() => {
+    vi.advanceTimersByTime(ms);
+  });
 
 describe('mail scene age window', () => {
   it.each([

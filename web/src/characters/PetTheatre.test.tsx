@@ -7,7 +7,7 @@ afterEach(cleanup);
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
 
-function state(container: HTMLElement) {
+function state(container: Element) {
   const box = container.querySelector('.pet-theatre')!;
   const art = box.querySelector('.pet-art')!;
   return {
@@ -18,7 +18,9 @@ function state(container: HTMLElement) {
   };
 }
 
-const advance = (ms: number) => act(() => vi.advanceTimersByTime(ms));
+const advance = (ms: number) => act(() => {
+    vi.advanceTimersByTime(ms);
+  });
 
 describe('pet theatre phases', () => {
   const hug = (pose: string) => [
