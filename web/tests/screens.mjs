@@ -225,6 +225,14 @@ async function inkShare(locator) {
     const moving = await page.$$eval('.pet-art, .pet-art *', (els) => els.filter((e) => getComputedStyle(e).animationName !== 'none').length);
     expect(moving === 0, `${moving} elements still animate`);
   });
+  await check('reduced motion: the theatre performs without motion, captions and hearts still come', async () => {
+    await page.getByText('预览抱抱小演出').click();
+    await page.waitForSelector('.pet-theatre.phase-1', { timeout: 2000 });
+    expect((await page.locator('.theatre-caption').textContent()) === '抱紧一点，再紧一点', 'caption 1');
+    const moving = await page.$$eval('.pet-theatre *, .hug-hearts span', (els) => els.filter((e) => getComputedStyle(e).animationName !== 'none').length);
+    expect(moving === 0, `${moving} theatre elements still animate`);
+    expect((await page.locator('.hug-hearts span').count()) === 3, 'hearts');
+  });
   await check('reduced motion: hugs keep raised arms, sad keeps the lowered body', async () => {
     const offsets = await page.evaluate(() => {
       const rel = (svg, sel) => svg.querySelector(sel).getBoundingClientRect().top - svg.getBoundingClientRect().top;

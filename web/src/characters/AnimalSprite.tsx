@@ -1,5 +1,5 @@
 // The shared pet drawn from its sheet: one cell, animated by a 120 ms clock, with its decoration.
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import { sheetUrls } from '../assets/sheets';
 import type { SpritePet } from './inputs';
 import { usePageVisible, useReducedMotion } from './page-state';
@@ -28,12 +28,17 @@ export function AnimalSprite({ pet, pose, animate = true, quiet = false, clock =
   const [now, setNow] = useState(clock);
   const [failure, setFailure] = useState<string | null>(null);
 
+  const drive = useRef({ clock, timers });
+  drive.current = { clock, timers };
+
+  // Restarted whenever animate, reduced motion, quiet or the page's visibility changes.
   useEffect(() => {
+    const { clock, timers } = drive.current;
     setNow(clock());
     if (!animating || !visible) return undefined;
-    const handle = timers.setInterval(() => setNow(clock()), SPRITE_TICK_MS);
+    const handle = timers.setInterval(() => setNow(drive.current.clock()), SPRITE_TICK_MS);
     return () => timers.clearInterval(handle);
-  }, [animating, visible, animate, reduced, quiet, clock, timers]);
+  }, [animating, visible, animate, reduced, quiet]);
 
   // A new kind tries its sheet again.
   useEffect(() => setFailure(null), [pet.kind]);

@@ -1,5 +1,5 @@
 // The mail scene: the courier carries a letter out (send) or brings new ones in (receive).
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import { Character } from './Character';
 import type { CharacterOwner, MailEvent } from './inputs';
 import { pageClock, pageTimers, type Clock, type Timers } from './timers';
@@ -39,7 +39,13 @@ export function MailScene({ event, mode, profile, now = pageClock, timers = page
     mailSceneRemaining(event, now()) !== null ? id : null,
   );
 
+  // Keyed on the event's id alone: the same event in a later snapshot, or a new clock or
+  // timers object, does not restart the scene.
+  const drive = useRef({ event, now, timers });
+  drive.current = { event, now, timers };
+
   useEffect(() => {
+    const { event, now, timers } = drive.current;
     const remaining = mailSceneRemaining(event, now());
     if (remaining === null || id === null) {
       setShownId(null);
@@ -48,8 +54,7 @@ export function MailScene({ event, mode, profile, now = pageClock, timers = page
     setShownId(id);
     const handle = timers.setTimeout(() => setShownId((s) => (s === id ? null : s)), remaining);
     return () => timers.clearTimeout(handle);
-    // Keyed on the event's id alone: the same event in a later snapshot does not restart it.
-  }, [id, timers, now]);
+  }, [id]);
 
   if (!event || id === null || shownId !== id) return null;
   return (

@@ -1,6 +1,7 @@
 import { act, cleanup, render } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { PetTheatre } from './PetTheatre';
+import { pageTimers } from './timers';
 
 afterEach(cleanup);
 
@@ -72,6 +73,14 @@ describe('pet theatre phases', () => {
     expect(state(container).classes).toContain('phase-1');
     advance(1600);
     expect(state(container).classes).toContain('phase-2');
+  });
+
+  it('a new timers object from the caller does not restart the performance', () => {
+    const { container, rerender } = render(<PetTheatre pose="pat" timers={{ ...pageTimers }} />);
+    advance(700);
+    rerender(<PetTheatre pose="pat" timers={{ ...pageTimers }} />);
+    expect(state(container).classes).toBe('pet-theatre theatre-pat phase-1');
+    expect(vi.getTimerCount()).toBe(2);
   });
 
   it('a new pose drops to phase 0 at once and the old timers never fire', () => {

@@ -1,5 +1,5 @@
 // The pet theatre: stages a character in a pose; hugs and pats become three timed phases.
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import { Character } from './Character';
 import type { CharacterOwner } from './inputs';
 import { pageTimers, type Timers } from './timers';
@@ -41,15 +41,19 @@ export function PetTheatre({ pose = 'idle', profile, large = false, timers = pag
   // The phase belongs to the pose it was reached in; a new pose reads as phase 0 at once.
   const [state, setState] = useState({ pose, phase: 0 });
   const phase = state.pose === pose ? state.phase : 0;
+  // Only a new pose restarts the performance, not a new timers object.
+  const timersRef = useRef(timers);
+  timersRef.current = timers;
 
   useEffect(() => {
+    const t = timersRef.current;
     setState({ pose, phase: 0 });
     if (!isStaged(pose)) return undefined;
     const handles = PHASE_TIMES.map((ms, i) =>
-      timers.setTimeout(() => setState((s) => (s.pose === pose ? { pose, phase: i + 1 } : s)), ms),
+      t.setTimeout(() => setState((s) => (s.pose === pose ? { pose, phase: i + 1 } : s)), ms),
     );
-    return () => handles.forEach((h) => timers.clearTimeout(h));
-  }, [pose, timers]);
+    return () => handles.forEach((h) => t.clearTimeout(h));
+  }, [pose]);
 
   const frame = theatreFrame(pose, phase);
   const classes = ['pet-theatre', `theatre-${pose}`, `phase-${phase}`, large ? 'large' : ''].filter(Boolean).join(' ');
