@@ -62,6 +62,7 @@ TEST_F(Commands, ArgumentsAreAssembledBeforeTheBody) {
       {"pet_visible", Json::array(), "visible"},
       {"pet_menu", {{"x", 3}}, "y"},
       {"pet_menu", {{"x", "3"}, {"y", 4}}, "x"},
+      {"set_server", {{"server", nullptr}}, "server"},
   };
   for (const Case &c : cases) {
     for (const char *label : {"manager", "panel", "pet"}) {
@@ -91,6 +92,7 @@ TEST_F(Commands, WindowRules) {
       {"pet_opacity", {{"value", 0.5}}, "ok", "ok", "ok"},
       {"pet_visible", {{"visible", true}}, "ok", "此窗口无权限", "此窗口无权限"},
       {"pet_menu", {{"x", 1}, {"y", 2}}, "ok", "ok", "ok"},
+      {"set_server", {{"server", "https://a.example"}}, "ok", "此窗口无权限", "此窗口无权限"},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(error("manager", c.name, c.args), c.manager) << c.name;
@@ -196,6 +198,15 @@ TEST_F(Commands, AFailedSaveKeepsTheChangeInMemory) {
   EXPECT_EQ(error("panel", "interaction", {{"enabled", false}}), "No such file or directory");
   EXPECT_EQ((*call("panel", "native_info"))["interactive"], false);
   EXPECT_TRUE(shell_.emitted().empty()); // no announcement after a failed write
+}
+
+TEST_F(Commands, SetServerStoresTheNormalForm) {
+  ASSERT_TRUE(call("manager", "set_server", {{"server", "HTTPS://192.168.1.20:443/"}}));
+  EXPECT_EQ((*call("panel", "native_info"))["server"], "https://192.168.1.20");
+  EXPECT_EQ(file(), R"({"server":"https://192.168.1.20","hidden":false,"opacity":1.0,"interactive":true})");
+  EXPECT_EQ(error("manager", "set_server", {{"server", "http://8.8.8.8"}}),
+            "公网必须使用 HTTPS；HTTP 仅限本机或私有局域网");
+  EXPECT_EQ((*call("panel", "native_info"))["server"], "https://192.168.1.20");
 }
 
 TEST_F(Commands, MissingPetWindow) {

@@ -71,6 +71,21 @@ TEST_F(Setup, StoredValuesAreSanitisedInMemoryOnly) {
   EXPECT_EQ(read_file(dir_ / "qa-b" / "settings.json"), stored);
 }
 
+TEST_F(Setup, TheStoredAddressIsCheckedButNotRewritten) {
+  struct Case {
+    const char *stored, *in_memory;
+  };
+  for (const Case &c : {Case{"http://8.8.8.8", "https://relay.lumoth.app"},
+                        Case{"HTTPS://192.168.1.20:443/", "https://192.168.1.20"},
+                        Case{"http://127.0.0.1:8787", "http://127.0.0.1:8787"}}) {
+    const std::string text = std::string(R"({"server":")") + c.stored + R"(","hidden":false})";
+    write_file(dir_ / "qa-b" / "settings.json", text);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(runtime_->settings.get().server, c.in_memory);
+    EXPECT_EQ(read_file(dir_ / "qa-b" / "settings.json"), text);
+  }
+}
+
 TEST_F(Setup, InvalidFileFallsBackToDefaults) {
   write_file(dir_ / "qa-b" / "settings.json", R"({"server":"x","hidden":null,"opacity":5})");
   ASSERT_TRUE(run());

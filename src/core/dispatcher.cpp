@@ -61,6 +61,11 @@ const std::map<std::string, Command> &commands() {
         [](Shell &sh, Runtime &rt, auto &label, auto &a) {
           return null_or(pet_visible(sh, rt, label, a["visible"]));
         }}},
+      {"set_server",
+       {{{"server", ArgType::Text}},
+        [](Shell &, Runtime &rt, auto &label, auto &a) {
+          return null_or(set_server(rt, label, a["server"]));
+        }}},
       {"pet_menu",
        {{{"x", ArgType::Number}, {"y", ArgType::Number}},
         [](Shell &sh, Runtime &, auto &label, auto &a) {

@@ -3,6 +3,7 @@
 #include "core/atomic_file.hpp"
 #include "core/config.hpp"
 #include "core/menus.hpp"
+#include "core/server_address.hpp"
 #include "core/window_rules.hpp"
 
 namespace lumoth {
@@ -17,6 +18,9 @@ std::pair<double, double> pet_position(const Monitor &m) {
 }
 
 Settings sanitise_settings(Settings settings) {
+  // A refused address falls back to the default one, silently.
+  Expected<std::string> server = validate_server(settings.server);
+  settings.server = server ? *server : std::string(kDefaultRelayServer);
   settings.opacity = clamp_opacity(settings.opacity);
   return settings;
 }

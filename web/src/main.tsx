@@ -2,7 +2,9 @@ import { render } from 'preact';
 import './styles/base.css';
 import { bodyClass, chooseView, queryParam, reportStartFailure } from './boot';
 import { insideShell, invoke } from './shell';
-import { AnimalsView, DesignView, PanelView, PetView, UpdateBar } from './views/placeholders';
+import { AnimalsView } from './characters/AnimalsView';
+import { DesignView } from './characters/CharacterGallery';
+import { PanelView, PetView, UpdateBar } from './views/placeholders';
 import { startManager } from './manager';
 
 function boot(): void {

@@ -1,5 +1,4 @@
 // Stand-ins for views whose own modules arrive later.
-import { sheetUrls } from '../assets/sheets';
 
 export function PanelView() {
   return (
@@ -17,29 +16,6 @@ export function PanelView() {
 
 export function PetView() {
   return <div class="pet-placeholder" />;
-}
-
-export function DesignView({ avatar }: { avatar: 'cloud' | 'cool-cat' }) {
-  return (
-    <main data-avatar={avatar}>
-      <section class="card">
-        <h2>角色预览</h2>
-      </section>
-    </main>
-  );
-}
-
-export function AnimalsView() {
-  return (
-    <main>
-      <section class="card">
-        <h2>宠物预览</h2>
-        <img alt="" src={sheetUrls.houseCat} width={1} height={1} />
-        <img alt="" src={sheetUrls.houseDog} width={1} height={1} />
-        <img alt="" src={sheetUrls.coolCat} width={1} height={1} />
-      </section>
-    </main>
-  );
 }
 
 export function UpdateBar() {

@@ -1,0 +1,6 @@
+export const SHEET_SIZE: number;
+export const SHEET_NAMES: string[];
+export type SheetCell = { x: number; y: number; width: number; height: number; art: string; label: string };
+export function sheetCells(name: string): SheetCell[];
+export function sheetSvg(name: string): string;
+export function renderSheet(name: string): Buffer;
