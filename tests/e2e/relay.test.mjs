@@ -1,0 +1,199 @@
+// Two real copies of the program (profiles qa-a and qa-b) talking through the
+// test relay on loopback: they connect, pair, exchange a gesture and a letter
+// with receipts, and recover from a dropped connection, a refused auth and a
+// withheld result.
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { startApp, startDisplay, waitFor, waitForPage } from './harness.mjs';
+import { startTestRelay } from '../../tools/test-relay.mjs';
+
+const APP_ID = 'app.lumoth.desktop';
+
+function homeWithSettings(profile, server) {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), `lumoth-${profile}-`));
+  const folder = path.join(home, 'config', APP_ID, profile);
+  fs.mkdirSync(folder, { recursive: true });
+  fs.writeFileSync(
+    path.join(folder, 'settings.json'),
+    JSON.stringify({ server, hidden: false, opacity: 1.0, interactive: true }),
+  );
+  return home;
+}
+
+/** One running copy and the ways a test reads and drives it. */
+class Copy {
+  constructor(app, profile) {
+    this.app = app;
+    this.profile = profile;
+  }
+  snapshot() {
+    return this.app.door.eval('panel', 'return await window.__LUMOTH_INTERNALS__.invoke("get_snapshot", {})');
+  }
+  /** Hands a control message to the manager page, as the panel's control sender does. */
+  control(command) {
+    return this.app.door.eval(
+      'panel',
+      `await window.__LUMOTH_INTERNALS__.invoke("relay", { command: ${JSON.stringify(command)} }); return true;`,
+    );
+  }
+  async until(check, what, timeout = 15000) {
+    return waitFor(
+      async () => {
+        const s = await this.snapshot();
+        return s && check(s) ? s : null;
+      },
+      { what: `${this.profile}: ${what}`, timeout },
+    );
+  }
+  diagnostics() {
+    const file = path.join(this.app.config, this.profile, 'diagnostics.json');
+    return fs.existsSync(file) ? JSON.parse(fs.readFileSync(file, 'utf8')) : [];
+  }
+  async diagnostic(code, timeout = 5000) {
+    return waitFor(() => this.diagnostics().find((e) => e.code === code), { what: `${this.profile}: ${code}`, timeout });
+  }
+}
+
+describe('two copies through the test relay', () => {
+  let relay, display, a, b, idA, idB;
+
+  async function startCopy(profile) {
+    const before = new Set(relay.users.filter((u) => u.socket).map((u) => u.id));
+    const app = await startApp({ display, args: ['--profile', profile], home: homeWithSettings(profile, relay.url) });
+    await waitForPage(app.door, 'panel');
+    const user = await waitFor(() => relay.users.find((u) => u.socket && !before.has(u.id)), {
+      what: `${profile} on the relay`,
+      timeout: 20000,
+    });
+    return [new Copy(app, profile), user.id];
+  }
+
+  before(async () => {
+    relay = await startTestRelay({ port: 0 });
+    display = await startDisplay();
+    [a, idA] = await startCopy('qa-a');
+    [b, idB] = await startCopy('qa-b');
+  });
+
+  after(async () => {
+    await a?.app.stop();
+    await b?.app.stop();
+    await display?.stop();
+    await relay?.close();
+  });
+
+  it('both copies connect with the expected opening message', async () => {
+    for (const [copy, id] of [
+      [a, idA],
+      [b, idB],
+    ]) {
+      const s = await copy.until((x) => x.connected, 'connected');
+      assert.equal(s.server, relay.url);
+      assert.equal(s.connecting, false);
+      assert.deepEqual(relay.user(id).auth, {
+        op: 'auth',
+        platform: 'macos-x86_64',
+        protocol: 7,
+        receive: true,
+        rid: 'auth',
+        version: '0.8.4',
+      });
+    }
+  });
+
+  it('pairs through control messages', async () => {
+    await a.control({ op: 'pair.create' });
+    const { code } = await a.until((s) => s.code, 'a pairing code');
+    assert.match(code, /^\d{8}$/);
+    await b.control({ op: 'pair.request', code });
+    const { request } = await a.until((s) => s.request?.role === 'owner', 'the pending request');
+    await b.until((s) => s.request?.role === 'requester', 'its own request');
+    await a.control({ op: 'pair.confirm', requestId: request.id });
+    const sa = await a.until((s) => s.paired && s.peerOnline, 'paired');
+    const sb = await b.until((s) => s.paired && s.peerOnline, 'paired');
+    assert.equal(sa.paired.id, sb.paired.id);
+    assert.equal(sa.paired.peerId, idB);
+    assert.equal(sb.paired.peerId, idA);
+    // The pairing's own fields are gone with the change of pairing.
+    assert.equal(sa.code, undefined);
+    assert.equal(sa.request, undefined);
+  });
+
+  it('carries a gesture from A to B, with receipts back to A', async () => {
+    const id = randomUUID();
+    await a.control({ op: 'action.send', id, kind: 'hug' });
+    const received = await b.until((s) => s.actions.some((x) => x.id === id), 'the gesture');
+    assert.equal(received.actions.find((x) => x.id === id).kind, 'hug');
+    const sa = await a.until((s) => s.receipts[id] === 'received', 'the "received" receipt');
+    assert.equal(sa.receiptOrder.at(-1), id);
+    assert.equal(sa.outbound.id, id);
+    assert.equal(sa.notice, '互动已发送');
+    assert.ok(relay.log.some((e) => e.user === idB && e.message.op === 'action.ack' && e.message.phase === 'received'));
+
+    await b.control({ op: 'ui.shown', id });
+    await a.until((s) => s.receipts[id] === 'shown', 'the "shown" receipt');
+  });
+
+  it('acknowledges a gesture that the relay pushes as "received"', async () => {
+    const { paired } = await b.snapshot();
+    const action = { id: randomUUID(), pairId: paired.id, kind: 'pat', at: Date.now(), expires: Date.now() + 60_000 };
+    relay.push(idB, { type: 'action.received', action });
+    await waitFor(
+      () => relay.log.find((e) => e.user === idB && e.message.op === 'action.ack' && e.message.id === action.id),
+      { what: 'the acknowledgement' },
+    );
+    const ack = relay.log.find((e) => e.message.id === action.id).message;
+    assert.equal(ack.phase, 'received');
+    assert.match(ack.rid, /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+  });
+
+  it('carries a letter from A to B, delivered, read and receipted', async () => {
+    const id = randomUUID();
+    await a.control({ op: 'action.send', id, kind: 'note', text: '今晚早点睡' });
+    const sb = await b.until((s) => s.actions.some((x) => x.id === id), 'the letter');
+    assert.equal(sb.actions.find((x) => x.id === id).text, '今晚早点睡');
+    assert.equal(sb.delivery.count, 1);
+    await a.until((s) => s.receipts[id] === 'received', 'the "received" receipt');
+
+    await b.control({ op: 'ui.read', id });
+    await b.until((s) => s.reads?.includes(id), 'the read');
+    await a.until((s) => s.receipts[id] === 'shown', 'the "shown" receipt');
+  });
+
+  it('reconnects about a second after the relay drops the connection', async () => {
+    const dropped = Date.now();
+    relay.drop(idB);
+    await b.diagnostic('TRANSPORT_ERROR');
+    await waitFor(() => relay.online(idB), { what: 'B back on the relay' });
+    const back = Date.now() - dropped;
+    assert.ok(back >= 900 && back < 4000, `reconnected after ${back} ms`);
+    const sb = await b.until((s) => s.connected && s.paired, 'connected again');
+    // The letters come back with the next letters.sync, without a new delivery.
+    assert.ok(sb.actions.some((x) => x.kind === 'note'));
+    await a.until((s) => s.peerOnline, 'the partner online again');
+  });
+
+  it('shows and records a refused auth with the relay trace id', async () => {
+    const traceId = randomUUID();
+    relay.refuseAuth({ error: 'UNAUTHORIZED', traceId });
+    relay.drop(idB);
+    const sb = await b.until((s) => s.error === '身份验证失败', 'the auth error');
+    assert.equal(sb.traceId, traceId);
+    const entry = await b.diagnostic('AUTH_ERROR');
+    assert.equal(entry.traceId, traceId);
+    // No state follows: the watchdog closes and retries, and the next auth is accepted.
+    await b.until((s) => s.connected && s.paired, 'connected after the watchdog', 30000);
+  });
+
+  it('records TIMEOUT when the relay withholds a result', async () => {
+    relay.withhold('dnd.set');
+    await a.control({ op: 'dnd.set', value: true });
+    const sa = await a.until((s) => s.error === '未收到确认，请核实后再操作', 'the time-out', 15000);
+    assert.equal(sa.dnd, true); // the change itself happened on the relay
+    await a.diagnostic('TIMEOUT');
+  });
+});
