@@ -36,6 +36,7 @@ struct WindowCase {
   std::string command;
   std::string label;
   bool allowed;
+  friend void PrintTo(const WindowCase &c, std::ostream *out) { *out << c.command << " from " << c.label; }
 };
 
 class WindowRule : public Commands, public testing::WithParamInterface<WindowCase> {};
@@ -70,6 +71,7 @@ struct ArgumentsCase {
   Json args;
   Json trace_id;                    // of the recorded entry, when recorded
   std::optional<std::string> error; // text the reply must contain
+  friend void PrintTo(const ArgumentsCase &c, std::ostream *out) { *out << c.name; }
 };
 
 class RecordArguments : public Commands, public testing::WithParamInterface<ArgumentsCase> {};

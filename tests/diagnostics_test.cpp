@@ -49,6 +49,7 @@ struct RecordCase {
   std::optional<std::string> trace;
   std::optional<std::string> error;
   Json log; // the whole log afterwards, when the record succeeds
+  friend void PrintTo(const RecordCase &c, std::ostream *out) { *out << c.name; }
 };
 
 std::vector<RecordCase> record_cases() {
