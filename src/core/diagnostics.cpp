@@ -1,0 +1,132 @@
+#include "core/diagnostics.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "core/config.hpp"
+#include "core/platform.hpp"
+#include "core/replace_file.hpp"
+
+namespace lumoth::diagnostics {
+namespace {
+
+constexpr std::array<std::string_view, 8> kAllowedCodes = {
+    "APP_START",     "AUTH_ERROR",      "CLIENT_ERROR", "SERVER_ERROR",
+    "NETWORK_ERROR", "TRANSPORT_ERROR", "TIMEOUT",      "UNHANDLED_REJECTION",
+};
+constexpr std::size_t kTraceIdLength = 36;
+constexpr mode_t kNewFileMode = 0600;
+
+std::optional<std::string> read_whole_file(const std::filesystem::path &path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  std::array<char, 16384> buffer;
+  for (;;) {
+    ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt; // a folder, or a read error
+    }
+    if (n == 0) break;
+    text.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+std::string to_text(const Json &value, int indent) {
+  // Parsed strings are valid UTF-8 already; replacing keeps a stray byte
+  // from turning into an exception.
+  return value.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+} // namespace
+
+std::uint64_t millis_since_epoch(std::chrono::system_clock::time_point time) {
+  auto since = time.time_since_epoch();
+  if (since.count() < 0) return 0;
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
+
+std::uint64_t seconds_since_epoch(std::chrono::system_clock::time_point time) {
+  return millis_since_epoch(time) / 1000;
+}
+
+bool is_allowed_code(std::string_view code) {
+  return std::find(kAllowedCodes.begin(), kAllowedCodes.end(), code) != kAllowedCodes.end();
+}
+
+bool trace_id_passes(std::string_view trace) {
+  return trace.size() == kTraceIdLength && std::all_of(trace.begin(), trace.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '-';
+         });
+}
+
+bool keep_entry(const Json &element, std::uint64_t now_ms) {
+  if (!element.is_object()) return false;
+  auto at = element.find("at");
+  // The parser gives the unsigned kind only to integer literals without
+  // sign, fraction or exponent that fit in 64 bits.
+  if (at == element.end() || !at->is_number_unsigned()) return false;
+  auto value = at->get<std::uint64_t>();
+  // at + retention > now, without overflowing near 2^64.
+  return now_ms < kRetentionMs || value > now_ms - kRetentionMs;
+}
+
+Json::array_t parse_log(std::string_view text) {
+  Json parsed = Json::parse(text.begin(), text.end(), nullptr, false);
+  if (!parsed.is_array()) return {};
+  return parsed.get<Json::array_t>();
+}
+
+Json::array_t read_log(const std::filesystem::path &folder) {
+  auto text = read_whole_file(folder / kFileName);
+  if (!text) return {};
+  return parse_log(*text);
+}
+
+Json::array_t add_entry(Json::array_t log, std::string_view code, const std::optional<std::string> &trace,
+                        std::uint64_t now_ms) {
+  std::erase_if(log, [now_ms](const Json &element) { return !keep_entry(element, now_ms); });
+  Json trace_id = nullptr;
+  if (trace && trace_id_passes(*trace)) trace_id = *trace;
+  log.push_back(Json{{"at", now_ms},
+                     {"code", std::string(code)},
+                     {"platform", kPlatform},
+                     {"traceId", std::move(trace_id)},
+                     {"version", kVersion}});
+  if (log.size() > kMaxEntries) log.erase(log.begin(), log.end() - kMaxEntries);
+  return log;
+}
+
+std::string export_text(const Json::array_t &log) {
+  return to_text(Json{{"logs", log}, {"platform", kPlatform}, {"version", kVersion}}, 2);
+}
+
+Status record(const std::filesystem::path &folder, std::string_view code,
+              const std::optional<std::string> &trace, const Clock &clock) {
+  if (!is_allowed_code(code)) return fail(kInvalidCode);
+  std::lock_guard hold(LOCK);
+  Json::array_t log = read_log(folder);
+  std::uint64_t now_ms = millis_since_epoch(clock());
+  log = add_entry(std::move(log), code, trace, now_ms);
+  return write(folder / kFileName, to_text(Json(std::move(log)), -1));
+}
+
+Status write(const std::filesystem::path &path, std::string_view bytes) {
+  if (replace_file(path, bytes, kNewFileMode)) return fail(kSaveFailed);
+  return done();
+}
+
+Status export_log(const std::filesystem::path &folder, const std::filesystem::path &target) {
+  std::lock_guard hold(LOCK);
+  return write(target, export_text(read_log(folder)));
+}
+
+} // namespace lumoth::diagnostics
