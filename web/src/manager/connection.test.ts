@@ -97,6 +97,24 @@ describe('connect failures and retries', () => {
     await flush();
   });
 
+  it('a retry timer firing during a connect step does nothing; the step itself schedules the next', async () => {
+    const { m, fake } = await startedManager({ connected: false, setup: (f) => f.fail('socket_open', 'NETWORK_ERROR') });
+    let fail: (e: string) => void = () => undefined;
+    fake.answer('socket_open', () => new Promise((_, reject) => (fail = reject)));
+    await vi.advanceTimersByTimeAsync(1_250);
+    expect(fake.callsOf('socket_open')).toHaveLength(2);
+    expect(m.connectGuard).toBe(true);
+    // A lost connection reported meanwhile schedules a retry that fires during the step.
+    fake.emit('wire', { type: 'transport.closed' });
+    await vi.advanceTimersByTimeAsync(3_000);
+    expect(fake.callsOf('socket_open')).toHaveLength(2);
+    expect(m.retryTimer).toBeNull();
+    fail('NETWORK_ERROR');
+    await flush();
+    expect(m.retryTimer).not.toBeNull();
+    expect(m.retryCount).toBe(3);
+  });
+
   it('a state that comes while socket_open answers leaves no watchdog', async () => {
     const { m, fake } = await startedManager({
       connected: false,
