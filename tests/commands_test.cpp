@@ -5,7 +5,7 @@
 #include "core/menus.hpp"
 #include "core/window_commands.hpp"
 #include "shell/memory/memory_shell.hpp"
-#include "support/temp_dir.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace lumoth {
 namespace {
@@ -63,6 +63,8 @@ TEST_F(Commands, ArgumentsAreAssembledBeforeTheBody) {
       {"pet_menu", {{"x", 3}}, "y"},
       {"pet_menu", {{"x", "3"}, {"y", 4}}, "x"},
       {"set_server", {{"server", nullptr}}, "server"},
+      {"diagnostic_record", {{"code", "NETWORK_ERROR"}, {"trace", 5}}, "trace"},
+      {"diagnostic_record", {{"trace", "x"}}, "code"},
   };
   for (const Case &c : cases) {
     for (const char *label : {"manager", "panel", "pet"}) {
@@ -93,6 +95,7 @@ TEST_F(Commands, WindowRules) {
       {"pet_visible", {{"visible", true}}, "ok", "此窗口无权限", "此窗口无权限"},
       {"pet_menu", {{"x", 1}, {"y", 2}}, "ok", "ok", "ok"},
       {"set_server", {{"server", "https://a.example"}}, "ok", "此窗口无权限", "此窗口无权限"},
+      {"diagnostic_record", {{"code", "NETWORK_ERROR"}}, "ok", "此窗口无权限", "此窗口无权限"},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(error("manager", c.name, c.args), c.manager) << c.name;
@@ -207,6 +210,20 @@ TEST_F(Commands, SetServerStoresTheNormalForm) {
   EXPECT_EQ(error("manager", "set_server", {{"server", "http://8.8.8.8"}}),
             "公网必须使用 HTTPS；HTTP 仅限本机或私有局域网");
   EXPECT_EQ((*call("panel", "native_info"))["server"], "https://192.168.1.20");
+}
+
+TEST_F(Commands, DiagnosticsThroughTheDispatcher) {
+  ASSERT_TRUE(call("manager", "diagnostic_record", {{"code", "NETWORK_ERROR"}, {"trace", nullptr}}));
+  Json log = Json::parse(read_file(dir_ / "diagnostics.json"));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0]["code"], "NETWORK_ERROR");
+  EXPECT_EQ(log[0]["traceId"], nullptr);
+  shell_.desktop_folder = dir_ / "desktop";
+  std::filesystem::create_directories(dir_ / "desktop");
+  Expected<Json> path = call("manager", "diagnostic_export");
+  ASSERT_TRUE(path) << path.error();
+  EXPECT_TRUE(std::filesystem::exists(path->get<std::string>()));
+  EXPECT_EQ(error("panel", "diagnostic_export"), "此窗口无权限");
 }
 
 TEST_F(Commands, MissingPetWindow) {

@@ -23,11 +23,11 @@ diagnostics::Clock clock_at(std::int64_t ms) {
   return [ms] { return system_clock::time_point(milliseconds(ms)); };
 }
 
-struct Commands : testing::Test {
+struct DiagnosticCommands : testing::Test {
   ScratchFolder profile;
   ScratchFolder desktop;
   MemoryShell shell;
-  Commands() { shell.desktop_folder = desktop.path(); }
+  DiagnosticCommands() { shell.desktop_folder = desktop.path(); }
 
   Json log() const { return Json::parse(read_file(profile / "diagnostics.json")); }
 };
@@ -39,7 +39,7 @@ struct WindowCase {
   friend void PrintTo(const WindowCase &c, std::ostream *out) { *out << c.command << " from " << c.label; }
 };
 
-class WindowRule : public Commands, public testing::WithParamInterface<WindowCase> {};
+class WindowRule : public DiagnosticCommands, public testing::WithParamInterface<WindowCase> {};
 
 TEST_P(WindowRule, OnlyTheManagerMayCall) {
   const WindowCase &c = GetParam();
@@ -74,7 +74,7 @@ struct ArgumentsCase {
   friend void PrintTo(const ArgumentsCase &c, std::ostream *out) { *out << c.name; }
 };
 
-class RecordArguments : public Commands, public testing::WithParamInterface<ArgumentsCase> {};
+class RecordArguments : public DiagnosticCommands, public testing::WithParamInterface<ArgumentsCase> {};
 
 TEST_P(RecordArguments, AreAssembledBeforeTheRecord) {
   const ArgumentsCase &c = GetParam();
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"UnknownCode", Json{{"code", "BOGUS"}}, nullptr, "无效诊断类型"}),
     [](const auto &info) { return info.param.name; });
 
-TEST_F(Commands, RefusedWindowWithBadArgumentsGetsTheArgumentsRejection) {
+TEST_F(DiagnosticCommands, RefusedWindowWithBadArgumentsGetsTheArgumentsRejection) {
   Expected<Json> reply =
       diagnostic_record_command({"pet", "diagnostic_record", Json::object()}, profile.path(), clock_at(kNow));
   ASSERT_FALSE(reply);
@@ -118,7 +118,7 @@ TEST_F(Commands, RefusedWindowWithBadArgumentsGetsTheArgumentsRejection) {
   EXPECT_NE(reply.error().find("code"), std::string::npos);
 }
 
-TEST_F(Commands, RecordFailureIsPassedOn) {
+TEST_F(DiagnosticCommands, RecordFailureIsPassedOn) {
   auto not_a_folder = profile / "profile";
   write_file(not_a_folder, "x");
   Expected<Json> reply = diagnostic_record_command(
@@ -127,7 +127,7 @@ TEST_F(Commands, RecordFailureIsPassedOn) {
   EXPECT_EQ(reply.error(), "诊断文件保存失败");
 }
 
-TEST_F(Commands, ExportRepliesWithThePathNamedBySeconds) {
+TEST_F(DiagnosticCommands, ExportRepliesWithThePathNamedBySeconds) {
   ASSERT_TRUE(diagnostics::record(profile.path(), "APP_START", std::nullopt, clock_at(kNow)));
   Expected<Json> reply = diagnostic_export_command({"manager", "diagnostic_export", Json::object()},
                                                    profile.path(), shell, clock_at(kNow + 999));
@@ -137,7 +137,7 @@ TEST_F(Commands, ExportRepliesWithThePathNamedBySeconds) {
   EXPECT_EQ(Json::parse(read_file(expected))["logs"], log());
 }
 
-TEST_F(Commands, TwoExportsInOneSecondShareTheName) {
+TEST_F(DiagnosticCommands, TwoExportsInOneSecondShareTheName) {
   CommandCall call{"manager", "diagnostic_export", Json::object()};
   Expected<Json> first = diagnostic_export_command(call, profile.path(), shell, clock_at(kNow + 100));
   ASSERT_TRUE(diagnostics::record(profile.path(), "TIMEOUT", std::nullopt, clock_at(kNow + 200)));
@@ -149,14 +149,14 @@ TEST_F(Commands, TwoExportsInOneSecondShareTheName) {
   EXPECT_EQ(Json::parse(read_file(second->get<std::string>()))["logs"].size(), 1u); // the second replaced it
 }
 
-TEST_F(Commands, ClockBeforeTheEpochNamesSecondsZero) {
+TEST_F(DiagnosticCommands, ClockBeforeTheEpochNamesSecondsZero) {
   Expected<Json> reply = diagnostic_export_command({"manager", "diagnostic_export", Json::object()},
                                                    profile.path(), shell, clock_at(-90'000));
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ(*reply, Json((desktop / "桌宠诊断-0.json").string()));
 }
 
-TEST_F(Commands, NoDesktopFolderWritesNothing) {
+TEST_F(DiagnosticCommands, NoDesktopFolderWritesNothing) {
   shell.desktop_folder.reset();
   Expected<Json> reply = diagnostic_export_command({"manager", "diagnostic_export", Json::object()},
                                                    profile.path(), shell, clock_at(kNow));
@@ -165,7 +165,7 @@ TEST_F(Commands, NoDesktopFolderWritesNothing) {
   EXPECT_TRUE(folder_names(desktop.path()).empty());
 }
 
-TEST_F(Commands, DesktopThatCannotBeWrittenFails) {
+TEST_F(DiagnosticCommands, DesktopThatCannotBeWrittenFails) {
   auto not_a_folder = desktop / "Desktop";
   write_file(not_a_folder, "x");
   shell.desktop_folder = not_a_folder;
@@ -175,7 +175,7 @@ TEST_F(Commands, DesktopThatCannotBeWrittenFails) {
   EXPECT_EQ(reply.error(), "诊断文件保存失败");
 }
 
-TEST_F(Commands, PathThatIsNotUtf8IsRepliedWithReplacementCharacters) {
+TEST_F(DiagnosticCommands, PathThatIsNotUtf8IsRepliedWithReplacementCharacters) {
   auto odd = desktop / "desk\xFFtop";
   std::filesystem::create_directory(odd);
   shell.desktop_folder = odd;

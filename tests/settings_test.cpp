@@ -4,7 +4,7 @@
 #include "core/atomic_file.hpp"
 #include "core/runtime.hpp"
 #include "core/settings.hpp"
-#include "support/temp_dir.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace lumoth {
 namespace {

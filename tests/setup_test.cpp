@@ -2,7 +2,7 @@
 
 #include "core/setup.hpp"
 #include "shell/memory/memory_shell.hpp"
-#include "support/temp_dir.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace lumoth {
 namespace {
@@ -57,6 +57,14 @@ TEST_F(Setup, FirstStartUsesDefaultsAndWritesNothing) {
   ASSERT_TRUE(shell_.status_menu);
   EXPECT_EQ(shell_.status_tooltip, "Lumoth");
   EXPECT_EQ(shell_.status_icon_bytes, 1048576u);
+  Json log = Json::parse(read_file(dir_ / "qa-b" / "diagnostics.json"));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0]["code"], "APP_START");
+}
+
+TEST_F(Setup, AnUnwritableLogDoesNotStopTheStart) {
+  std::filesystem::create_directories(dir_ / "qa-b" / "diagnostics.json" / "blocked");
+  EXPECT_TRUE(run());
 }
 
 TEST_F(Setup, StoredValuesAreSanitisedInMemoryOnly) {

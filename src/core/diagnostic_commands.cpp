@@ -1,26 +1,17 @@
 #include "core/diagnostic_commands.hpp"
 
+#include "core/arguments.hpp"
 #include "core/lossy_utf8.hpp"
+#include "core/window_rules.hpp"
 
 namespace lumoth {
 namespace {
 
-constexpr const char *kManagerLabel = "manager";
-constexpr const char *kRefused = "此窗口无权限";
 constexpr const char *kNoDesktop = "无法打开桌面";
 constexpr const char *kExportPrefix = "桌宠诊断-";
 constexpr const char *kExportSuffix = ".json";
 
-Failure invalid_argument(const std::string &command, const std::string &key, const std::string &why) {
-  return fail("invalid args `" + key + "` for command `" + command + "`: " + why);
-}
-
-// Arguments that are not an object count as having no keys.
-const Json *argument(const Json &args, const std::string &key) {
-  if (!args.is_object()) return nullptr;
-  auto found = args.find(key);
-  return found == args.end() ? nullptr : &*found;
-}
+constexpr ArgSpec kRecordArgs[] = {{"code", ArgType::Text}, {"trace", ArgType::OptionalText}};
 
 } // namespace
 
@@ -31,13 +22,13 @@ std::string diagnostics_export_name(std::uint64_t seconds) {
 Status diagnostic_record(const std::string &label, const std::filesystem::path &profile_dir,
                          const std::string &code, const std::optional<std::string> &trace,
                          const diagnostics::Clock &clock) {
-  if (label != kManagerLabel) return fail(kRefused);
+  if (!is_manager(label)) return fail(kWindowRefused);
   return diagnostics::record(profile_dir, code, trace, clock);
 }
 
 Expected<std::string> diagnostic_export(const std::string &label, const std::filesystem::path &profile_dir,
                                         const Shell &shell, const diagnostics::Clock &clock) {
-  if (label != kManagerLabel) return fail(kRefused);
+  if (!is_manager(label)) return fail(kWindowRefused);
   std::uint64_t seconds = diagnostics::seconds_since_epoch(clock());
   auto desktop = shell.desktop_dir();
   if (!desktop) return fail(kNoDesktop);
@@ -48,15 +39,12 @@ Expected<std::string> diagnostic_export(const std::string &label, const std::fil
 
 Expected<Json> diagnostic_record_command(const CommandCall &call, const std::filesystem::path &profile_dir,
                                          const diagnostics::Clock &clock) {
-  const Json *code = argument(call.args, "code");
-  if (!code) return invalid_argument(call.name, "code", "missing required key code");
-  if (!code->is_string()) return invalid_argument(call.name, "code", "expected a string");
+  Expected<Json> args = assemble_arguments(call.name, call.args, kRecordArgs);
+  if (!args) return fail(args.error());
   std::optional<std::string> trace;
-  if (const Json *given = argument(call.args, "trace"); given && !given->is_null()) {
-    if (!given->is_string()) return invalid_argument(call.name, "trace", "expected a string or null");
-    trace = given->get<std::string>();
-  }
-  auto recorded = diagnostic_record(call.label, profile_dir, code->get<std::string>(), trace, clock);
+  if ((*args)["trace"].is_string()) trace = (*args)["trace"].get<std::string>();
+  auto recorded =
+      diagnostic_record(call.label, profile_dir, (*args)["code"].get<std::string>(), trace, clock);
   if (!recorded) return fail(recorded.error());
   return Json(nullptr);
 }

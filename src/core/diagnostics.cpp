@@ -7,9 +7,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "core/atomic_file.hpp"
 #include "core/config.hpp"
 #include "core/platform.hpp"
-#include "core/replace_file.hpp"
 
 namespace lumoth::diagnostics {
 namespace {
@@ -120,7 +120,7 @@ Status record(const std::filesystem::path &folder, std::string_view code,
 }
 
 Status write(const std::filesystem::path &path, std::string_view bytes) {
-  if (replace_file(path, bytes, kNewFileMode)) return fail(kSaveFailed);
+  if (!write_file_atomically(path, bytes, kNewFileMode)) return fail(kSaveFailed);
   return done();
 }
 

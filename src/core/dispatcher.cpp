@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/arguments.hpp"
+#include "core/diagnostic_commands.hpp"
 #include "core/menus.hpp"
 #include "core/messaging_commands.hpp"
 #include "core/window_commands.hpp"
@@ -65,6 +66,16 @@ const std::map<std::string, Command> &commands() {
        {{{"server", ArgType::Text}},
         [](Shell &, Runtime &rt, auto &label, auto &a) {
           return null_or(set_server(rt, label, a["server"]));
+        }}},
+      {"diagnostic_record",
+       {{{"code", ArgType::Text}, {"trace", ArgType::OptionalText}},
+        [](Shell &, Runtime &rt, auto &label, auto &a) {
+          return diagnostic_record_command({label, "diagnostic_record", a}, rt.profile_dir());
+        }}},
+      {"diagnostic_export",
+       {{},
+        [](Shell &sh, Runtime &rt, auto &label, auto &a) {
+          return diagnostic_export_command({label, "diagnostic_export", a}, rt.profile_dir(), sh);
         }}},
       {"pet_menu",
        {{{"x", ArgType::Number}, {"y", ArgType::Number}},

@@ -2,6 +2,7 @@
 
 #include "core/atomic_file.hpp"
 #include "core/config.hpp"
+#include "core/diagnostics.hpp"
 #include "core/menus.hpp"
 #include "core/server_address.hpp"
 #include "core/window_rules.hpp"
@@ -57,6 +58,9 @@ Status run_setup(Shell &shell, const std::string &profile, std::span<const std::
   if (Status s = shell.set_focusable(kPet, false); !s) return s;
   if (Status s = shell.set_ignore_pointer(kPet, !interactive); !s) return s;
   if (Status s = shell.hide_window(kPet); !s) return s;
+
+  // A log that cannot be written never stops the start.
+  (void)diagnostics::record(folder, "APP_START", std::nullopt);
 
   if (Status s = place_pet(shell); !s) return s;
 

@@ -87,6 +87,26 @@ describe('native state, menus and window events', () => {
   });
 });
 
+describe('diagnostics at start', () => {
+  it('records APP_START at every start in a file only its owner can read', async () => {
+    const display = await startDisplay();
+    const home = fs.mkdtempSync(path.join(os.tmpdir(), 'lumoth-e2e-'));
+    try {
+      for (let i = 0; i < 2; i++) {
+        const app = await startApp({ display, home, args: ['--profile', 'dev-b'] });
+        await waitForPage(app.door, 'panel');
+        await app.stop();
+      }
+      const file = path.join(home, 'config', 'app.lumoth.desktop', 'dev-b', 'diagnostics.json');
+      const log = JSON.parse(fs.readFileSync(file, 'utf8'));
+      assert.deepEqual(log.map((e) => e.code), ['APP_START', 'APP_START']);
+      assert.equal(fs.statSync(file).mode & 0o777, 0o600);
+    } finally {
+      await display.stop();
+    }
+  });
+});
+
 describe('stored settings at start', () => {
   it('clamps a stored opacity of 0.1 in memory and leaves the file alone', async () => {
     const display = await startDisplay();

@@ -36,6 +36,8 @@ private:
   std::filesystem::path path_;
 };
 
+using TempDir = ScratchFolder;
+
 inline std::string read_file(const std::filesystem::path &path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -44,6 +46,7 @@ inline std::string read_file(const std::filesystem::path &path) {
 }
 
 inline void write_file(const std::filesystem::path &path, const std::string &bytes) {
+  std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
 }
