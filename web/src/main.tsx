@@ -4,7 +4,8 @@ import { bodyClass, chooseView, failureText, queryParam } from './boot';
 import { insideShell, invoke } from './shell';
 import { AnimalsView } from './characters/AnimalsView';
 import { DesignView } from './characters/CharacterGallery';
-import { PanelView, PetView, UpdateBar, startManager } from './views/placeholders';
+import { PetView, UpdateBar, startManager } from './views/placeholders';
+import { PanelPage } from './panel';
 import { initialSnapshot } from './relay/snapshot';
 
 function boot(): void {
@@ -34,7 +35,7 @@ function boot(): void {
       render(
         <>
           <UpdateBar />
-          <PanelView />
+          <PanelPage />
         </>,
         root,
       );
