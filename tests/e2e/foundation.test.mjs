@@ -32,7 +32,7 @@ describe('the program starts its three windows', () => {
   it('gives each page the role its view names', async () => {
     assert.equal(await app.door.eval('panel', 'return document.body.className'), 'panel-page');
     assert.equal(await app.door.eval('pet', 'return document.body.className'), 'pet-page');
-    assert.match(await app.door.eval('panel', 'return document.getElementById("root").innerHTML'), /<main>/);
+    assert.equal(await app.door.eval('panel', 'return !!document.querySelector("#root main.panel .peer-card")'), true);
     assert.equal(await app.door.eval('manager', 'return document.getElementById("root").innerHTML'), '');
     assert.equal(await app.door.eval('panel', 'return location.search'), '?view=panel');
   });

@@ -4,7 +4,8 @@ import { bodyClass, chooseView, queryParam, reportStartFailure } from './boot';
 import { insideShell, invoke } from './shell';
 import { AnimalsView } from './characters/AnimalsView';
 import { DesignView } from './characters/CharacterGallery';
-import { PanelView, PetView, UpdateBar } from './views/placeholders';
+import { PetView, UpdateBar } from './views/placeholders';
+import { PanelPage } from './panel';
 import { startManager } from './manager';
 
 function boot(): void {
@@ -31,7 +32,7 @@ function boot(): void {
       render(
         <>
           <UpdateBar />
-          <PanelView />
+          <PanelPage />
         </>,
         root,
       );

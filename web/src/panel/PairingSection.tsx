@@ -1,0 +1,103 @@
+// Pairing by a short-lived 8-digit code: one side makes a code, the other enters it, and the
+// code's owner confirms once both have compared the same phrase.
+import type { ControlMessage } from '../control';
+import type { PairRequest } from '../relay/records';
+import type { Snapshot } from '../relay/snapshot';
+import { PAIRING_CODE_LENGTH, codeEntryComplete, filterCodeEntry, groupedCode } from './code-entry';
+
+export interface PairingSectionProps {
+  snapshot: Pick<Snapshot, 'code' | 'request' | 'connected'>;
+  /** Held by the panel page so it outlives the section. */
+  entry: string;
+  onEntry: (entry: string) => void;
+  send: (message: ControlMessage) => void;
+}
+
+export function PairingSection({ snapshot, entry, onEntry, send }: PairingSectionProps) {
+  return (
+    <section class="card pairing">
+      <div class="section-heading">
+        <h2>认对那个人</h2>
+        <span>双端核对后才会联通</span>
+      </div>
+      {snapshot.request ? (
+        <PendingRequest request={snapshot.request} send={send} />
+      ) : (
+        <>
+          <CodeBlock code={snapshot.code} connected={snapshot.connected} send={send} />
+          <div class="input-row">
+            <input
+              type="text"
+              aria-label="对方的8位配对码"
+              inputMode="numeric"
+              maxLength={PAIRING_CODE_LENGTH}
+              placeholder="输入对方的 8 位配对码"
+              value={entry}
+              onInput={(e) => {
+                const field = e.currentTarget;
+                const digits = filterCodeEntry(field.value);
+                // Written back at once: a removed character leaves the state unchanged,
+                // so no re-render would take it out of the field.
+                field.value = digits;
+                onEntry(digits);
+              }}
+            />
+            <button
+              type="button"
+              class="primary"
+              disabled={!snapshot.connected || !codeEntryComplete(entry)}
+              onClick={() => send({ op: 'pair.request', code: entry })}
+            >
+              请求配对
+            </button>
+          </div>
+        </>
+      )}
+    </section>
+  );
+}
+
+function PendingRequest({ request, send }: { request: PairRequest; send: (message: ControlMessage) => void }) {
+  const owner = request.role === 'owner';
+  return (
+    <div class="pending">
+      <p>{owner ? '对方请求与你配对' : '等待对方确认'}</p>
+      <strong class="phrase">{request.phrase}</strong>
+      <p class="muted">请通过其他方式核对双方显示的短语。</p>
+      <div class="row">
+        {owner ? (
+          <>
+            <button type="button" class="primary" onClick={() => send({ op: 'pair.confirm', requestId: request.id })}>
+              核对一致，确认配对
+            </button>
+            <button type="button" onClick={() => send({ op: 'pair.reject', requestId: request.id })}>
+              拒绝
+            </button>
+          </>
+        ) : (
+          <button type="button" onClick={() => send({ op: 'pair.cancel' })}>
+            取消请求
+          </button>
+        )}
+      </div>
+    </div>
+  );
+}
+
+function CodeBlock({ code, connected, send }: { code?: string; connected: boolean; send: (message: ControlMessage) => void }) {
+  return (
+    <div class="pair-code">
+      {code ? (
+        <>
+          <strong>{groupedCode(code)}</strong>
+          <span class="code-note">配对码短时有效，请只分享给对方</span>
+        </>
+      ) : (
+        <p class="no-code">一人生成配对码，另一人输入。</p>
+      )}
+      <button type="button" disabled={!connected} onClick={() => send({ op: 'pair.create' })}>
+        {code ? '刷新配对码' : '生成我的配对码'}
+      </button>
+    </div>
+  );
+}

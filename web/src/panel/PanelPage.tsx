@@ -1,0 +1,96 @@
+// The companion panel: frames its sections in one fixed order around the held snapshot.
+import { useState } from 'preact/hooks';
+import { MailScene } from '../characters';
+import type { ControlMessage } from '../control';
+import { isLetter } from '../relay/records';
+import { useSnapshot } from '../relay/subscription';
+import { CareCard } from './CareCard';
+import { defaultPanelDeps } from './deps';
+import type { PanelDeps } from './deps';
+import { useSettingsFrameState } from './frame-state';
+import { Header } from './Header';
+import { MessageBox } from './MessageBox';
+import { DEFAULT_PROFILE, usePanelNative } from './native';
+import { PairingSection } from './PairingSection';
+import { PanelFooter } from './PanelFooter';
+import { partnerReachable } from './partner';
+import { PeerCard } from './PeerCard';
+import { receiptsInOrder } from './receipts';
+import { ReceiptsList } from './ReceiptsList';
+import { panelSlots } from './slots';
+import type { PanelSections } from './slots';
+import './panel.css';
+
+export interface PanelPageProps {
+  deps?: PanelDeps;
+  sections?: PanelSections;
+}
+
+export function PanelPage({ deps: given, sections = panelSlots }: PanelPageProps) {
+  // Fixed for the page's life: the subscription and the listeners are made once.
+  const [deps] = useState(() => given ?? defaultPanelDeps());
+  const snapshot = useSnapshot(deps);
+  const native = usePanelNative(deps);
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const [careExpanded, setCareExpanded] = useState(false);
+  const [codeEntry, setCodeEntry] = useState('');
+  const settings = useSettingsFrameState(snapshot, native.profileName);
+
+  // Nothing waits for the outcome; a failing sender surfaces as an unhandled rejection,
+  // which the script-error report picks up.
+  const send = (message: ControlMessage) => {
+    void deps.send(message);
+  };
+  const section = { snapshot, send, profileName: native.profileName, deps };
+  const { StatusEditor, RoomPanel, Letters, Settings } = sections;
+  const outbound = snapshot.outbound && isLetter(snapshot.outbound.kind) ? snapshot.outbound : null;
+
+  const flipInteractive = () => {
+    const next = !native.interactive;
+    native.setInteractive(next);
+    if (deps.insideShell) void deps.invoke('interaction', { enabled: next });
+  };
+
+  return (
+    <main class="panel">
+      <Header onGear={() => setSettingsOpen((open) => !open)} />
+      {!deps.insideShell && <p class="notice preview-notice">界面预览 · 联机和原生桌宠请在桌面应用中体验</p>}
+      {native.profileName !== DEFAULT_PROFILE && <p class="dev-badge">隔离测试身份：{native.profileName}</p>}
+      <PeerCard snapshot={snapshot} />
+      <MailScene mode="send" profile={snapshot.profile} event={outbound} />
+      <MailScene mode="receive" event={snapshot.delivery} />
+      <p class="muted">关心TA，寄点心意，一起养宠物。需要时，让小助手递个台阶。</p>
+      <StatusEditor {...section} />
+      <MessageBox error={snapshot.error} notice={snapshot.notice} />
+      {snapshot.paired ? (
+        <>
+          <CareCard
+            reachable={partnerReachable(snapshot)}
+            expanded={careExpanded}
+            onToggle={() => setCareExpanded((open) => !open)}
+            onCare={(action) => send({ op: 'action.send', id: deps.randomId(), kind: action.kind })}
+          />
+          <RoomPanel {...section} letters={<Letters {...section} />} />
+        </>
+      ) : (
+        <PairingSection snapshot={snapshot} entry={codeEntry} onEntry={setCodeEntry} send={send} />
+      )}
+      <ReceiptsList rows={receiptsInOrder(snapshot)} />
+      <PanelFooter
+        connected={snapshot.connected}
+        dnd={snapshot.dnd}
+        receive={snapshot.receive}
+        interactive={native.interactive}
+        onDnd={(value) => send({ op: 'dnd.set', value })}
+        onInteractive={flipInteractive}
+        onToggleVisible={() => send({ op: 'native.toggle' })}
+      />
+      {settingsOpen && <Settings {...section} settings={settings} />}
+      <p class="privacy">
+        不监控屏幕、文件或键盘。关闭面板后桌宠仍运行，可从菜单栏退出。
+        <br />
+        纸条与绘画在服务信箱最多保留 7 天，尚未提供端到端加密。连接和错误诊断保留14天；每日活跃和功能类型次数汇总保留90天，不含私人正文。
+      </p>
+    </main>
+  );
+}

@@ -1,0 +1,62 @@
+// The sections that the panel frames but that are built elsewhere. Each slot is where the
+// frame places that section and what it hands it; until the section exists, it renders nothing.
+import type { ComponentChildren, ComponentType } from 'preact';
+import type { ControlMessage } from '../control';
+import type { Snapshot } from '../relay/snapshot';
+import type { PanelDeps } from './deps';
+import type { SettingsFrameState } from './frame-state';
+
+/** What every framed section receives. */
+export interface SectionProps {
+  snapshot: Snapshot;
+  /** The control sender; the section never waits for the outcome. */
+  send: (message: ControlMessage) => void;
+  /** "default" or the isolated test identity; part of the draft keys. */
+  profileName: string;
+  /** The native side, for the few sections that call a command directly. */
+  deps: PanelDeps;
+}
+
+export interface RoomPanelProps extends SectionProps {
+  /** The letters block, shown inside the room panel's letters fold. */
+  letters: ComponentChildren;
+}
+
+export interface SettingsSectionProps extends SectionProps {
+  settings: SettingsFrameState;
+}
+
+export interface PanelSections {
+  /** "我的小分身", id "avatar": after the mail scenes, in every state. */
+  StatusEditor: ComponentType<SectionProps>;
+  /** Id "room": after the care card while paired. Holds chat, shared pet, weather, days,
+   * card game, memories and icebreaker tasks. */
+  RoomPanel: ComponentType<RoomPanelProps>;
+  /** Composers and the inbox (id "inbox"), handed to the room panel. */
+  Letters: ComponentType<SectionProps>;
+  /** Opened by the header's gear; after the footer. */
+  Settings: ComponentType<SettingsSectionProps>;
+}
+
+export function StatusEditorSlot(_: SectionProps) {
+  return null;
+}
+
+export function RoomPanelSlot(_: RoomPanelProps) {
+  return null;
+}
+
+export function LettersSlot(_: SectionProps) {
+  return null;
+}
+
+export function SettingsSlot(_: SettingsSectionProps) {
+  return null;
+}
+
+export const panelSlots: PanelSections = {
+  StatusEditor: StatusEditorSlot,
+  RoomPanel: RoomPanelSlot,
+  Letters: LettersSlot,
+  Settings: SettingsSlot,
+};
