@@ -4,7 +4,8 @@ import { bodyClass, chooseView, failureText, queryParam } from './boot';
 import { insideShell, invoke } from './shell';
 import { AnimalsView } from './characters/AnimalsView';
 import { DesignView } from './characters/CharacterGallery';
-import { PanelView, PetView, UpdateBar, startManager } from './views/placeholders';
+import { PanelView, UpdateBar, startManager } from './views/placeholders';
+import { PetPage } from './pet';
 import { initialSnapshot } from './relay/snapshot';
 
 function boot(): void {
@@ -28,7 +29,7 @@ function boot(): void {
       render(<DesignView avatar={queryParam(window.location.search, 'avatar') === 'cool-cat' ? 'cool-cat' : 'cloud'} />, root);
       break;
     case 'pet':
-      render(<PetView />, root);
+      render(<PetPage />, root);
       break;
     default:
       render(

@@ -14,10 +14,6 @@ export function PanelView() {
   );
 }
 
-export function PetView() {
-  return <div class="pet-placeholder" />;
-}
-
 export function UpdateBar() {
   return null;
 }
