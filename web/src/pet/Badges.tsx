@@ -2,6 +2,7 @@
 import type { JSX } from 'preact';
 import { localToday } from '../relay/days';
 import type { Snapshot } from '../relay/snapshot';
+import { petTexts } from './texts';
 import { dayBadgeText, gameBadgeShown, gameBadgeText, nearestDay, taskBadgeShown, unreadLetters } from './rules';
 
 export type Section = 'inbox' | 'room' | 'games' | 'days';
@@ -27,21 +28,22 @@ export function Badges({ snapshot, caption, now, openSection }: BadgeProps) {
         <button
           type="button"
           class="envelope"
-          aria-label={`打开信箱，${unread} 封未读`}
+          aria-label={petTexts.envelopeLabel(unread)}
           onPointerDown={keepFromPet}
           onClick={() => openSection('inbox')}
         >
-          ✉ <b>{unread}</b>
+          {petTexts.envelopeGlyph}
+          <b>{unread}</b>
         </button>
       )}
       {taskBadgeShown(snapshot) && (
         <button type="button" class="pet-task-badge" onPointerDown={keepFromPet} onClick={() => openSection('room')}>
-          ✉ 小使者带来一个邀请
+          {petTexts.taskInvite}
         </button>
       )}
       {game && !caption && (
         <button type="button" class="pet-day" onPointerDown={keepFromPet} onClick={() => openSection('games')}>
-          ♡ {gameBadgeText(game)}
+          {petTexts.gameGlyph + gameBadgeText(game)}
         </button>
       )}
       {day && !caption && !game && (
@@ -56,7 +58,7 @@ export function Badges({ snapshot, caption, now, openSection }: BadgeProps) {
 export function ExitInteraction({ onExit }: { onExit: () => void }) {
   return (
     <button type="button" class="exit-interaction" onPointerDown={keepFromPet} onClick={onExit}>
-      右键设置 · 点此恢复穿透
+      {petTexts.exitInteraction}
     </button>
   );
 }

@@ -1,6 +1,6 @@
 // The pet window: the partner's character on the desktop, its gestures, letters and badges.
 import type { JSX } from 'preact';
-import { useRef } from 'preact/hooks';
+import { useRef, useState } from 'preact/hooks';
 import { MailScene } from '../characters/MailScene';
 import { PetTheatre } from '../characters/PetTheatre';
 import { isLetter } from '../relay/records';
@@ -20,7 +20,8 @@ type PressRecord = ScreenPoint & { started: boolean };
 export type PetPageProps = { native?: Partial<PetNative> };
 
 export function PetPage({ native: overrides }: PetPageProps) {
-  const native = useRef<PetNative>(petNative(overrides)).current;
+  // Taken once: the page's ways out do not change while it lives.
+  const [native] = useState<PetNative>(() => petNative(overrides));
   const snapshot = usePetSnapshot(native);
   const { interactive, opacity } = useWindowState(native);
   useMinuteTick(native);

@@ -6,6 +6,7 @@ import type { Action, Profile, StoredDay } from '../relay/records';
 import type { Game } from '../relay/room-records';
 import type { Snapshot } from '../relay/snapshot';
 import { weatherWhisper } from '../relay/weather';
+import { petTexts } from './texts';
 
 // ---- Gesture queue ----
 
@@ -41,7 +42,7 @@ export function bubbleText(caption: string, s: Snapshot, now: number): string {
 /** The partner's mood and activity, while no caption shows. */
 export function statusTagText(caption: string, peer: Profile | undefined): string {
   if (caption || !peer) return '';
-  return `${moodLabels[peer.mood]} · ${activityLabels[peer.activity]}`;
+  return moodLabels[peer.mood] + petTexts.separator + activityLabels[peer.activity];
 }
 
 // ---- Badges ----
@@ -58,8 +59,8 @@ export function gameBadgeShown(s: Snapshot): boolean {
 }
 
 export function gameBadgeText(game: Pick<Game, 'phase' | 'isCreator'>): string {
-  if (game.phase === 'playing') return '继续这局默契翻牌';
-  return game.isCreator ? '等对方一起翻牌' : '对方邀你一起翻牌';
+  if (game.phase === 'playing') return petTexts.gamePlaying;
+  return game.isCreator ? petTexts.gameWaiting : petTexts.gameInvited;
 }
 
 export function taskBadgeShown(s: Snapshot): boolean {
@@ -79,7 +80,7 @@ export function nearestDay(days: readonly StoredDay[] | undefined, today: string
 }
 
 export function dayBadgeText(day: StoredDay, today: string): string {
-  return `▦ ${day.title} · ${countdownText(day, today)}`;
+  return petTexts.dayGlyph + day.title + petTexts.separator + countdownText(day, today);
 }
 
 // ---- Pointer ----
