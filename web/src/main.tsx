@@ -4,8 +4,9 @@ import { bodyClass, chooseView, failureText, queryParam } from './boot';
 import { insideShell, invoke } from './shell';
 import { AnimalsView } from './characters/AnimalsView';
 import { DesignView } from './characters/CharacterGallery';
-import { PetView, UpdateBar, startManager } from './views/placeholders';
+import { UpdateBar, startManager } from './views/placeholders';
 import { PanelPage } from './panel';
+import { PetPage } from './pet';
 import { initialSnapshot } from './relay/snapshot';
 
 function boot(): void {
@@ -29,7 +30,7 @@ function boot(): void {
       render(<DesignView avatar={queryParam(window.location.search, 'avatar') === 'cool-cat' ? 'cool-cat' : 'cloud'} />, root);
       break;
     case 'pet':
-      render(<PetView />, root);
+      render(<PetPage />, root);
       break;
     default:
       render(
