@@ -18,6 +18,7 @@
 
 #include "core/json.hpp"
 #include "core/relay/endpoint.hpp"
+#include "core/relay/json_depth.hpp"
 #include "core/relay/opening.hpp"
 #include "core/relay/relay_link.hpp"
 #include "core/relay/texts.hpp"
@@ -244,9 +245,11 @@ private:
   void on_inbound(Inbound kind, bool text) {
     if (kind != Inbound::Message) return end();
     if (text && link_.is_current(number_)) {
-      const char *begin = static_cast<const char *>(inbound_.data().data());
-      Json message = Json::parse(begin, begin + inbound_.size(), nullptr, false);
-      if (!message.is_discarded()) shell_.emit_to(kManagerLabel, kWireEvent, message);
+      std::string_view body(static_cast<const char *>(inbound_.data().data()), inbound_.size());
+      if (nesting_within(body, kInboundDepthLimit)) {
+        Json message = Json::parse(body, nullptr, false);
+        if (!message.is_discarded()) shell_.emit_to(kManagerLabel, kWireEvent, message);
+      }
     }
     inbound_.consume(inbound_.size());
     read_next();
