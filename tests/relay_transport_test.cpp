@@ -183,6 +183,9 @@ TEST_F(Transport, CloseWhileWaitingForTheGreetingEndsTheAttemptAsReplaced) {
   auto reply = harness.open_async();
   auto peer = server.accept();
   ASSERT_TRUE(peer);
+  // The server's side of the handshake is done; give the client the moment
+  // it needs to read the answer and start waiting for the greeting.
+  std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(harness.close().ok());
   peer->send_text(kChallenge);
   auto auth = peer->next();
