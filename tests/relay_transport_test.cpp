@@ -314,6 +314,20 @@ TEST_F(Transport, DropsTextsThatAreNotJsonAndIgnoresBinaryFrames) {
   EXPECT_TRUE(harness.link.has_outbox());
 }
 
+TEST_F(Transport, IgnoresBinaryMessagesOfAnySize) {
+  TestRelayServer server;
+  auto peer = connect(server);
+  ASSERT_TRUE(peer);
+  ASSERT_TRUE(peer->send_binary(std::string(5 * 1024 * 1024, 'b')));
+  peer->send_text(R"({"type":"after"})");
+  ASSERT_TRUE(harness.shell.wait_for_wires(1, 10s));
+  std::this_thread::sleep_for(100ms);
+  auto wires = harness.shell.wires();
+  ASSERT_EQ(wires.size(), 1u);
+  EXPECT_EQ(type_of(wires[0]), "after");
+  EXPECT_TRUE(harness.link.has_outbox());
+}
+
 TEST_F(Transport, DropsTextsNestedTooDeeplyToHandSafely) {
   TestRelayServer server;
   auto peer = connect(server);

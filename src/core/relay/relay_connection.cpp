@@ -215,6 +215,9 @@ private:
   void on_read(error_code ec) {
     reading_ = false;
     if (phase_ == Phase::Ending || phase_ == Phase::Finished) return;
+    // Past the greeting, binary messages are ignored whatever their size:
+    // nothing of them is kept, so they never reach the limit.
+    if (!ec && phase_ != Phase::AwaitingGreeting && ws_.got_binary()) inbound_.consume(inbound_.size());
     Inbound kind = Inbound::Message;
     if (ec) {
       kind = Inbound::Error;
