@@ -91,20 +91,18 @@ private:
 
   // --- opening exchange ------------------------------------------------
 
+  // Answers at once, without waiting for the pending step to notice: a name
+  // look-up in progress cannot be interrupted.
   void on_connect_limit(error_code ec) {
     if (ec || phase_ != Phase::Connecting) return;
-    connect_timed_out_ = true;
-    resolver_.cancel();
-    close_socket(); // whatever is pending completes with an error
+    fail(relay_text::kConnectTimeout);
   }
 
-  void connect_failed() {
-    fail(connect_timed_out_ ? relay_text::kConnectTimeout : relay_text::kConnectFailed);
-  }
+  void connect_failed() { fail(relay_text::kConnectFailed); }
 
   void on_resolved(error_code ec, tcp::resolver::results_type results) {
     if (phase_ != Phase::Connecting) return;
-    if (ec || connect_timed_out_) return connect_failed();
+    if (ec) return connect_failed();
     net::async_connect(
         beast::get_lowest_layer(ws_), results,
         [self = self_()](error_code ec, const tcp::endpoint &) { self->on_tcp_connected(ec); });
@@ -112,7 +110,7 @@ private:
 
   void on_tcp_connected(error_code ec) {
     if (phase_ != Phase::Connecting) return;
-    if (ec || connect_timed_out_) return connect_failed();
+    if (ec) return connect_failed();
     if constexpr (std::is_same_v<Ws, TlsStream>) {
       ws_.next_layer().async_handshake(net::ssl::stream_base::client,
                                        [self = self_()](error_code ec) { self->on_tls_done(ec); });
@@ -123,7 +121,7 @@ private:
 
   void on_tls_done(error_code ec) {
     if (phase_ != Phase::Connecting) return;
-    if (ec || connect_timed_out_) return connect_failed();
+    if (ec) return connect_failed();
     websocket_handshake();
   }
 
@@ -134,12 +132,12 @@ private:
 
   void on_handshake_done(error_code ec) {
     if (phase_ != Phase::Connecting) return;
-    if (ec || connect_timed_out_) return connect_failed();
+    if (ec) return connect_failed();
     timer_.cancel();
     if (!link_.is_current(number_)) return fail(relay_text::kReplaced);
 
-    // The size limit lives in the buffer: a longer message fails the read
-    // without Beast closing on its own, so the close frame stays ours.
+    // No limit inside Beast: read_next applies it, so that the close frame
+    // for an oversized text is ours (one without a status code).
     ws_.read_message_max(0);
     ws_.control_callback(
         [this](websocket::frame_type kind, beast::string_view payload) { on_control_frame(kind, payload); });
@@ -323,7 +321,6 @@ private:
   tcp::resolver resolver_;
   net::steady_timer timer_; // the connect limit, then the greeting limit
   Phase phase_ = Phase::Connecting;
-  bool connect_timed_out_ = false;
 
   beast::flat_buffer inbound_;
   bool reading_ = false;
