@@ -556,7 +556,7 @@ TEST(AsyncRuntimeStop, EndsCleanlyWithAConnectionOpen) {
   EXPECT_TRUE(peer->wait_ended());
 }
 
-// The specified limits themselves: a connect that never completes and a
+// The program's own limits: a connect that never completes and a
 // server that never greets, both with the program's own options.
 TEST(TransportLimits, DefaultsAreTenSecondsToConnectAndFiveToTheGreeting) {
   TestRelayServer silent({TestRelayServer::Mode::Silent, std::nullopt});
