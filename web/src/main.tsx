@@ -4,8 +4,9 @@ import { bodyClass, chooseView, queryParam, reportStartFailure } from './boot';
 import { insideShell, invoke } from './shell';
 import { AnimalsView } from './characters/AnimalsView';
 import { DesignView } from './characters/CharacterGallery';
-import { PetView, UpdateBar } from './views/placeholders';
+import { UpdateBar } from './views/placeholders';
 import { PanelPage } from './panel';
+import { PetPage } from './pet';
 import { startManager } from './manager';
 
 function boot(): void {
@@ -26,7 +27,7 @@ function boot(): void {
       render(<DesignView avatar={queryParam(window.location.search, 'avatar') === 'cool-cat' ? 'cool-cat' : 'cloud'} />, root);
       break;
     case 'pet':
-      render(<PetView />, root);
+      render(<PetPage />, root);
       break;
     default:
       render(

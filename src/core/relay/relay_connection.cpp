@@ -1,0 +1,353 @@
+#include "core/relay/relay_connection.hpp"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+#include "core/json.hpp"
+#include "core/relay/endpoint.hpp"
+#include "core/relay/json_depth.hpp"
+#include "core/relay/opening.hpp"
+#include "core/relay/relay_link.hpp"
+#include "core/relay/texts.hpp"
+#include "core/relay/tls_trust.hpp"
+#include "shell/shell.hpp"
+
+namespace lumoth {
+
+namespace {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = net::ip::tcp;
+using error_code = boost::system::error_code;
+using Strand = net::strand<net::io_context::executor_type>;
+
+using PlainStream = websocket::stream<tcp::socket>;
+using TlsStream = websocket::stream<beast::ssl_stream<tcp::socket>>;
+
+constexpr const char *kManagerLabel = "manager";
+constexpr const char *kWireEvent = "wire";
+
+enum class Phase {
+  Connecting,       // resolve, TCP, TLS, WebSocket handshake
+  AwaitingGreeting, // the server's first message
+  Greeted,          // writing the auth message, installing the outbox
+  Relaying,         // the relay task
+  Ending,           // closing; the task reports its end afterwards
+  Finished,         // failed attempt or ended task: nothing more happens
+};
+
+// How a read of one server message ended.
+enum class Inbound { Message, Oversize, Error };
+
+// A read that completed before the relay task took over from the attempt.
+struct HeldRead {
+  Inbound kind = Inbound::Error;
+  bool text = false;
+};
+
+// Everything runs on the connection's strand; the object lives as long as
+// one of its operations is pending.
+template <class Ws> class Connection : public std::enable_shared_from_this<Connection<Ws>> {
+public:
+  template <class... Layer>
+  Connection(Strand strand, RelayLink &link, Shell &shell, std::uint64_t number, RelaySettings settings,
+             EndpointParts endpoint, std::function<void(Status)> finish, std::shared_ptr<void> anchor,
+             Layer &...layer)
+      : strand_(strand), link_(link), shell_(shell), number_(number), settings_(std::move(settings)),
+        endpoint_(std::move(endpoint)), finish_(std::move(finish)), anchor_(std::move(anchor)),
+        ws_(strand, layer...), resolver_(strand), timer_(strand) {}
+
+  void start() {
+    if constexpr (std::is_same_v<Ws, TlsStream>) {
+      if (!expect_peer_name(ws_.next_layer().native_handle(), endpoint_.lookup_host).ok()) {
+        return fail(relay_text::kConnectFailed);
+      }
+    }
+    timer_.expires_after(link_.options().connect_limit);
+    timer_.async_wait([self = self_()](error_code ec) { self->on_connect_limit(ec); });
+    resolver_.async_resolve(endpoint_.lookup_host, endpoint_.port,
+                            [self = self_()](error_code ec, tcp::resolver::results_type results) {
+                              self->on_resolved(ec, std::move(results));
+                            });
+  }
+
+private:
+  std::shared_ptr<Connection> self_() { return this->shared_from_this(); }
+
+  // --- opening exchange ------------------------------------------------
+
+  // Answers at once, without waiting for the pending step to notice: a name
+  // look-up in progress cannot be interrupted.
+  void on_connect_limit(error_code ec) {
+    if (ec || phase_ != Phase::Connecting) return;
+    fail(relay_text::kConnectTimeout);
+  }
+
+  void connect_failed() { fail(relay_text::kConnectFailed); }
+
+  void on_resolved(error_code ec, tcp::resolver::results_type results) {
+    if (phase_ != Phase::Connecting) return;
+    if (ec) return connect_failed();
+    net::async_connect(
+        beast::get_lowest_layer(ws_), results,
+        [self = self_()](error_code ec, const tcp::endpoint &) { self->on_tcp_connected(ec); });
+  }
+
+  void on_tcp_connected(error_code ec) {
+    if (phase_ != Phase::Connecting) return;
+    if (ec) return connect_failed();
+    if constexpr (std::is_same_v<Ws, TlsStream>) {
+      ws_.next_layer().async_handshake(net::ssl::stream_base::client,
+                                       [self = self_()](error_code ec) { self->on_tls_done(ec); });
+    } else {
+      websocket_handshake();
+    }
+  }
+
+  void on_tls_done(error_code ec) {
+    if (phase_ != Phase::Connecting) return;
+    if (ec) return connect_failed();
+    websocket_handshake();
+  }
+
+  void websocket_handshake() {
+    ws_.async_handshake(endpoint_.host_header, endpoint_.target,
+                        [self = self_()](error_code ec) { self->on_handshake_done(ec); });
+  }
+
+  void on_handshake_done(error_code ec) {
+    if (phase_ != Phase::Connecting) return;
+    if (ec) return connect_failed();
+    timer_.cancel();
+    if (!link_.is_current(number_)) return fail(relay_text::kReplaced);
+
+    // No limit inside Beast: read_next applies it, so that the close frame
+    // for an oversized text is ours (one without a status code).
+    ws_.read_message_max(0);
+    ws_.control_callback(
+        [this](websocket::frame_type kind, beast::string_view payload) { on_control_frame(kind, payload); });
+    phase_ = Phase::AwaitingGreeting;
+    timer_.expires_after(link_.options().greeting_limit);
+    timer_.async_wait([self = self_()](error_code ec) {
+      if (!ec && self->phase_ == Phase::AwaitingGreeting) self->fail(relay_text::kNetworkError);
+    });
+    read_next();
+  }
+
+  // Ping, pong and close frames: during the wait for the greeting their
+  // payload (a close frame's reason) is the greeting. Beast itself answers
+  // pings with the same payload and replies to a close.
+  void on_control_frame(websocket::frame_type kind, beast::string_view payload) {
+    if (phase_ != Phase::AwaitingGreeting) return;
+    (void)kind; // a close frame's payload here is its reason
+    std::string text(payload);
+    phase_ = Phase::Greeted;
+    // Not from inside Beast's read: the exchange continues from the strand.
+    net::post(strand_, [self = self_(), text = std::move(text)] { self->on_greeting(text); });
+  }
+
+  void on_greeting(const std::string &text) {
+    if (phase_ != Phase::Greeted) return;
+    timer_.cancel();
+    if (!is_greeting(text)) return fail(relay_text::kUpdateRequired);
+    outgoing_ = auth_message(settings_.hidden);
+    ws_.text(true);
+    ws_.async_write(net::buffer(outgoing_),
+                    [self = self_()](error_code ec, std::size_t) { self->on_auth_written(ec); });
+  }
+
+  void on_auth_written(error_code ec) {
+    if (phase_ != Phase::Greeted) return;
+    if (ec) return fail(relay_text::kAuthSendFailed);
+    auto [sender, receiver] = make_text_queue(kOutboxCapacity);
+    if (!link_.install_outbox(number_, std::move(sender))) return fail(relay_text::kReplaced);
+    receiver_ = std::move(receiver);
+    phase_ = Phase::Relaying;
+    std::exchange(finish_, nullptr)(done());
+
+    if (held_read_) {
+      HeldRead held = *std::exchange(held_read_, std::nullopt);
+      on_inbound(held.kind, held.text);
+    } else if (!reading_) {
+      read_next();
+    }
+    pump_outgoing();
+  }
+
+  // A failed attempt drops the connection without a close frame.
+  void fail(const char *message) {
+    if (phase_ == Phase::Finished) return;
+    phase_ = Phase::Finished;
+    timer_.cancel();
+    resolver_.cancel();
+    close_socket();
+    if (finish_) std::exchange(finish_, nullptr)(lumoth::fail(message));
+  }
+
+  // --- reading -----------------------------------------------------------
+
+  // Reads the next piece of a message, at most one byte past the limit so
+  // that an oversized message is noticed without Beast failing the stream:
+  // the close frame that ends the connection stays ours.
+  void read_next() {
+    reading_ = true;
+    ws_.async_read_some(inbound_, kInboundLimit + 1 - inbound_.size(),
+                        [self = self_()](error_code ec, std::size_t) { self->on_read(ec); });
+  }
+
+  void on_read(error_code ec) {
+    reading_ = false;
+    if (phase_ == Phase::Ending || phase_ == Phase::Finished) return;
+    // Past the greeting, binary messages are ignored whatever their size:
+    // nothing of them is kept, so they never reach the limit.
+    if (!ec && phase_ != Phase::AwaitingGreeting && ws_.got_binary()) inbound_.consume(inbound_.size());
+    Inbound kind = Inbound::Message;
+    if (ec) {
+      kind = Inbound::Error;
+    } else if (inbound_.size() > kInboundLimit) {
+      kind = Inbound::Oversize;
+    } else if (!ws_.is_message_done()) {
+      return read_next();
+    }
+    switch (phase_) {
+    case Phase::AwaitingGreeting:
+      if (kind == Inbound::Error) return fail(relay_text::kNetworkError);
+      if (kind == Inbound::Oversize) return fail(relay_text::kUpdateRequired);
+      phase_ = Phase::Greeted;
+      {
+        std::string text = beast::buffers_to_string(inbound_.data());
+        inbound_.consume(inbound_.size());
+        on_greeting(text);
+      }
+      return;
+    case Phase::Greeted: // after a control-frame greeting: kept for the task
+      held_read_ = HeldRead{kind, ws_.got_text()};
+      return;
+    default:
+      return on_inbound(kind, ws_.got_text());
+    }
+  }
+
+  void on_inbound(Inbound kind, bool text) {
+    if (kind != Inbound::Message) return end();
+    if (text && link_.is_current(number_)) {
+      std::string_view body(static_cast<const char *>(inbound_.data().data()), inbound_.size());
+      if (nesting_within(body, kInboundDepthLimit)) {
+        Json message = Json::parse(body, nullptr, false);
+        if (!message.is_discarded()) shell_.emit_to(kManagerLabel, kWireEvent, message);
+      }
+    }
+    inbound_.consume(inbound_.size());
+    read_next();
+  }
+
+  // --- writing -----------------------------------------------------------
+
+  void pump_outgoing() {
+    if (phase_ != Phase::Relaying || writing_) return;
+    switch (receiver_.take(outgoing_)) {
+    case TextReceiver::Take::Text:
+      writing_ = true;
+      ws_.text(true);
+      ws_.async_write(net::buffer(outgoing_), [self = self_()](error_code ec, std::size_t) {
+        self->writing_ = false;
+        if (ec) return self->end();
+        self->pump_outgoing();
+      });
+      return;
+    case TextReceiver::Take::Empty:
+      receiver_.when_ready([weak = std::weak_ptr<Connection>(self_())] {
+        if (auto self = weak.lock()) net::post(self->strand_, [self] { self->pump_outgoing(); });
+      });
+      return;
+    case TextReceiver::Take::Closed:
+      return end();
+    }
+  }
+
+  // --- the end -----------------------------------------------------------
+
+  void end() {
+    if (phase_ != Phase::Relaying) return;
+    phase_ = Phase::Ending;
+    if (!ws_.is_open()) return on_closed(); // the server closed first; Beast replied
+    websocket::stream_base::timeout limits{};
+    limits.handshake_timeout = link_.options().close_limit;
+    limits.idle_timeout = websocket::stream_base::none();
+    limits.keep_alive_pings = false;
+    ws_.set_option(limits);
+    ws_.async_close(websocket::close_reason{}, [self = self_()](error_code) { self->on_closed(); });
+  }
+
+  void on_closed() {
+    if (phase_ != Phase::Ending) return;
+    phase_ = Phase::Finished;
+    bool was_current = link_.release_outbox_if_current(number_);
+    if (was_current) shell_.emit_to(kManagerLabel, kWireEvent, Json{{"type", "transport.closed"}});
+    receiver_ = TextReceiver();
+    close_socket();
+  }
+
+  void close_socket() {
+    error_code ignored;
+    beast::get_lowest_layer(ws_).close(ignored);
+  }
+
+  Strand strand_;
+  RelayLink &link_;
+  Shell &shell_;
+  const std::uint64_t number_;
+  const RelaySettings settings_;
+  const EndpointParts endpoint_;
+  std::function<void(Status)> finish_;
+  std::shared_ptr<void> anchor_; // keeps the TLS context alive
+
+  Ws ws_;
+  tcp::resolver resolver_;
+  net::steady_timer timer_; // the connect limit, then the greeting limit
+  Phase phase_ = Phase::Connecting;
+
+  beast::flat_buffer inbound_;
+  bool reading_ = false;
+  std::optional<HeldRead> held_read_;
+
+  TextReceiver receiver_;
+  std::string outgoing_;
+  bool writing_ = false;
+};
+
+} // namespace
+
+void open_relay_connection(net::io_context &context, RelayLink &link, Shell &shell, std::uint64_t number,
+                           const RelaySettings &settings, std::function<void(Status)> finish) {
+  auto endpoint = split_endpoint(relay_endpoint(settings.server));
+  if (!endpoint) return finish(fail(relay_text::kConnectFailed));
+  Strand strand = net::make_strand(context);
+  if (endpoint->tls) {
+    std::shared_ptr<net::ssl::context> tls = link.tls_context();
+    auto connection = std::make_shared<Connection<TlsStream>>(
+        strand, link, shell, number, settings, std::move(*endpoint), std::move(finish), tls, *tls);
+    net::post(strand, [connection] { connection->start(); });
+  } else {
+    auto connection = std::make_shared<Connection<PlainStream>>(
+        strand, link, shell, number, settings, std::move(*endpoint), std::move(finish), nullptr);
+    net::post(strand, [connection] { connection->start(); });
+  }
+}
+
+} // namespace lumoth

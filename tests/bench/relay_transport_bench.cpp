@@ -1,0 +1,158 @@
+// Loopback figures for the relay transport: round trip of 1 KiB texts
+// (socket_send -> echo server -> `wire` delivered to the page side), the
+// message rate with the outgoing queue kept full, and forwarding one 4 MiB
+// server text. Prints its figures; asserts nothing.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include "support/transport_harness.hpp"
+#include "support/ws_test_server.hpp"
+
+using namespace lumoth;
+using namespace lumoth::test;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Counts `wire` deliveries and wakes the bench thread on each.
+class CountingShell : public MemoryShell {
+public:
+  void emit_to(const std::string &label, const std::string &event, const Json &payload) override {
+    if (label != "manager" || event != "wire") return;
+    {
+      std::lock_guard lock(mutex_);
+      ++delivered_;
+      last_size_ = payload.is_string() ? payload.get_ref<const std::string &>().size() : 0;
+    }
+    changed_.notify_all();
+  }
+  std::uint64_t delivered() const {
+    std::lock_guard lock(mutex_);
+    return delivered_;
+  }
+  bool wait_beyond(std::uint64_t count, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return delivered_ > count; });
+  }
+  std::size_t last_size() const {
+    std::lock_guard lock(mutex_);
+    return last_size_;
+  }
+
+private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t delivered_ = 0;
+  std::size_t last_size_ = 0;
+};
+
+double micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+double percentile(std::vector<double> values, double p) {
+  std::sort(values.begin(), values.end());
+  std::size_t at = static_cast<std::size_t>(p * (values.size() - 1) + 0.5);
+  return values[at];
+}
+
+Json kibibyte_message(std::uint64_t n) {
+  Json message = {{"op", "bench"}, {"rid", std::to_string(n)}, {"pad", ""}};
+  std::size_t base = message.dump().size();
+  message["pad"] = std::string(1024 - base, 'x');
+  return message;
+}
+
+} // namespace
+
+int main() {
+  CountingShell shell;
+  RelayLink link;
+  AsyncRuntime runtime;
+  runtime.start();
+  TestRelayServer server;
+
+  std::mutex settings_mutex;
+  RelaySettings settings{server.base_address(), false};
+  std::promise<Expected<Json>> opened;
+  socket_open(
+      link, runtime, shell, "manager",
+      [&] {
+        std::lock_guard lock(settings_mutex);
+        return settings;
+      },
+      [&](Expected<Json> reply) { opened.set_value(std::move(reply)); });
+  auto peer = server.accept();
+  if (!peer) return std::fprintf(stderr, "no connection\n"), 1;
+  peer->send_text(R"({"type":"auth.challenge"})");
+  peer->next(); // the auth message
+  if (!opened.get_future().get().ok()) return std::fprintf(stderr, "open failed\n"), 1;
+  peer->echo_texts();
+  std::printf("message size: %zu bytes\n", kibibyte_message(0).dump().size());
+
+  // 1. Round trip, one text at a time.
+  constexpr int kWarmup = 200;
+  constexpr int kRounds = 5000;
+  std::vector<double> latencies;
+  latencies.reserve(kRounds);
+  for (int i = 0; i < kWarmup + kRounds; ++i) {
+    std::uint64_t before = shell.delivered();
+    Json message = kibibyte_message(i);
+    auto start = Clock::now();
+    if (!socket_send(link, "manager", message).ok()) return std::fprintf(stderr, "send failed\n"), 1;
+    if (!shell.wait_beyond(before, std::chrono::seconds(5))) return std::fprintf(stderr, "no echo\n"), 1;
+    if (i >= kWarmup) latencies.push_back(micros(Clock::now() - start));
+  }
+  std::printf("round trip 1 KiB (%d rounds): median %.1f us, p99 %.1f us, max %.1f us\n", kRounds,
+              percentile(latencies, 0.5), percentile(latencies, 0.99), percentile(latencies, 1.0));
+
+  // 2. Rate with the queue kept full: send until refused, wait for a
+  // delivery, send again.
+  constexpr std::uint64_t kFlood = 200'000;
+  std::uint64_t start_count = shell.delivered();
+  std::uint64_t sent = 0, refused = 0;
+  auto flood_start = Clock::now();
+  while (sent < kFlood) {
+    auto outcome = socket_send(link, "manager", kibibyte_message(sent));
+    if (outcome.ok()) {
+      ++sent;
+    } else {
+      ++refused;
+      shell.wait_beyond(shell.delivered(), std::chrono::milliseconds(50));
+    }
+  }
+  while (shell.delivered() - start_count < kFlood) {
+    if (!shell.wait_beyond(shell.delivered(), std::chrono::seconds(5))) {
+      return std::fprintf(stderr, "lost echoes: %llu of %llu\n",
+                          (unsigned long long)(shell.delivered() - start_count), (unsigned long long)kFlood),
+             1;
+    }
+  }
+  double seconds = std::chrono::duration<double>(Clock::now() - flood_start).count();
+  std::printf("queue kept full: %llu texts out and back in %.2f s = %.0f messages/s (%.1f MiB/s each way), "
+              "%llu sends refused as full\n",
+              (unsigned long long)kFlood, seconds, kFlood / seconds, kFlood / 1024.0 / seconds,
+              (unsigned long long)refused);
+
+  // 3. One 4 MiB server text to the page side.
+  std::string big = Json(std::string(kInboundLimit - 2, 'a')).dump();
+  std::vector<double> forwards;
+  for (int i = 0; i < 11; ++i) {
+    std::uint64_t before = shell.delivered();
+    auto start = Clock::now();
+    peer->send_text(big);
+    if (!shell.wait_beyond(before, std::chrono::seconds(10)))
+      return std::fprintf(stderr, "no 4 MiB text\n"), 1;
+    if (i > 0) forwards.push_back(micros(Clock::now() - start) / 1000.0);
+  }
+  std::printf(
+      "forward one 4 MiB text (%zu bytes, 10 runs): median %.1f ms, max %.1f ms (delivered %zu chars)\n",
+      big.size(), percentile(forwards, 0.5), percentile(forwards, 1.0), shell.last_size());
+
+  socket_close(link, "manager");
+  runtime.stop();
+  return 0;
+}

@@ -1,0 +1,587 @@
+// The transport against a real WebSocket server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/relay/opening.hpp"
+#include "support/transport_harness.hpp"
+#include "support/ws_test_server.hpp"
+
+namespace lumoth::test {
+namespace {
+
+const std::string kChallenge = R"({"type":"auth.challenge"})";
+const std::string kAuthVisible =
+    R"({"op":"auth","platform":"linux-x86_64","protocol":7,"receive":true,"rid":"auth","version":"0.8.4"})";
+
+using Clock = std::chrono::steady_clock;
+
+std::string error_of(const Expected<Json> &outcome) { return outcome.ok() ? "(success)" : outcome.error(); }
+
+// How many transport.closed events the shell has seen.
+std::size_t closed_events(const GateShell &shell) {
+  std::size_t count = 0;
+  for (const Json &wire : shell.wires())
+    count += type_of(wire) == "transport.closed";
+  return count;
+}
+
+class Transport : public testing::Test {
+protected:
+  // Opens a connection to `server` through the whole opening exchange and
+  // answers the server's side of it.
+  std::shared_ptr<TestPeer> connect(TestRelayServer &server, bool hidden = false) {
+    harness.set_server(server.base_address(), hidden);
+    auto reply = harness.open_async();
+    auto peer = server.accept();
+    if (!peer) return nullptr;
+    peer->send_text(kChallenge);
+    auto auth = peer->next();
+    EXPECT_TRUE(auth && auth->kind == Frame::Kind::Text);
+    if (reply.wait_for(5s) != std::future_status::ready) return nullptr;
+    auto outcome = reply.get();
+    EXPECT_TRUE(outcome.ok()) << error_of(outcome);
+    return outcome.ok() ? peer : nullptr;
+  }
+
+  TransportHarness harness;
+};
+
+// --- opening ------------------------------------------------------------------
+
+TEST_F(Transport, OpensWithAPlainHandshakeAndTheAuthMessage) {
+  TestRelayServer server;
+  harness.set_server(server.base_address());
+  auto reply = harness.open_async();
+  auto peer = server.accept();
+  ASSERT_TRUE(peer);
+  EXPECT_EQ(peer->request().target(), "/ws");
+  EXPECT_EQ(peer->request()[boost::beast::http::field::host], "127.0.0.1:" + std::to_string(server.port()));
+  for (auto field :
+       {boost::beast::http::field::user_agent, boost::beast::http::field::sec_websocket_protocol,
+        boost::beast::http::field::sec_websocket_extensions, boost::beast::http::field::origin}) {
+    EXPECT_EQ(peer->request().count(field), 0u) << field;
+  }
+  ASSERT_TRUE(peer->send_text(kChallenge));
+  auto auth = peer->next();
+  ASSERT_TRUE(auth);
+  EXPECT_EQ(auth->kind, Frame::Kind::Text);
+  EXPECT_EQ(auth->payload, kAuthVisible);
+  auto outcome = reply.get();
+  ASSERT_TRUE(outcome.ok()) << error_of(outcome);
+  EXPECT_TRUE(outcome->is_null());
+  EXPECT_TRUE(harness.link.has_outbox());
+  EXPECT_EQ(harness.link.generation(), 1u);
+}
+
+TEST_F(Transport, TellsTheServerThatAHiddenPetReceivesNothing) {
+  TestRelayServer server;
+  harness.set_server(server.base_address(), true);
+  auto reply = harness.open_async();
+  auto peer = server.accept();
+  ASSERT_TRUE(peer);
+  peer->send_text(kChallenge);
+  auto auth = peer->next();
+  ASSERT_TRUE(auth);
+  EXPECT_EQ(
+      auth->payload,
+      R"({"op":"auth","platform":"linux-x86_64","protocol":7,"receive":false,"rid":"auth","version":"0.8.4"})");
+  EXPECT_TRUE(reply.get().ok());
+}
+
+struct GreetingCase {
+  std::string name;
+  std::function<void(TestPeer &)> greet;
+  std::string error; // empty: accepted
+  friend void PrintTo(const GreetingCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class GreetingKinds : public Transport, public testing::WithParamInterface<GreetingCase> {};
+
+TEST_P(GreetingKinds, DecideTheOpening) {
+  TestRelayServer server;
+  harness.set_server(server.base_address());
+  auto reply = harness.open_async();
+  auto peer = server.accept();
+  ASSERT_TRUE(peer);
+  GetParam().greet(*peer);
+  ASSERT_EQ(reply.wait_for(5s), std::future_status::ready);
+  auto outcome = reply.get();
+  if (GetParam().error.empty()) {
+    ASSERT_TRUE(outcome.ok()) << error_of(outcome);
+    auto auth = peer->next();
+    while (auth && auth->kind == Frame::Kind::Pong)
+      auth = peer->next(); // a ping greeting is answered too
+    ASSERT_TRUE(auth);
+    EXPECT_EQ(auth->kind, Frame::Kind::Text);
+    EXPECT_EQ(auth->payload, kAuthVisible);
+    EXPECT_TRUE(harness.link.has_outbox());
+  } else {
+    EXPECT_EQ(error_of(outcome), GetParam().error);
+    EXPECT_FALSE(harness.link.has_outbox());
+    EXPECT_TRUE(peer->wait_ended()); // the attempt dropped the connection
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GreetingKinds,
+    testing::Values(
+        GreetingCase{"TextWithMoreMembers",
+                     [](TestPeer &p) { p.send_text(R"({"nonce":"abc","type":"auth.challenge","v":2})"); },
+                     ""},
+        GreetingCase{"TextWithoutType", [](TestPeer &p) { p.send_text(R"({"nonce":"abc"})"); },
+                     "UPDATE_REQUIRED"},
+        GreetingCase{"TypeIsNumber", [](TestPeer &p) { p.send_text(R"({"type":1})"); }, "UPDATE_REQUIRED"},
+        GreetingCase{"OtherType", [](TestPeer &p) { p.send_text(R"({"type":"hello"})"); }, "UPDATE_REQUIRED"},
+        GreetingCase{"NotJson", [](TestPeer &p) { p.send_text("auth.challenge"); }, "UPDATE_REQUIRED"},
+        GreetingCase{"Binary", [](TestPeer &p) { p.send_binary(kChallenge); }, ""},
+        GreetingCase{"BinaryNotUtf8", [](TestPeer &p) { p.send_binary("\xff\xfe"); }, "UPDATE_REQUIRED"},
+        GreetingCase{"PingPayload", [](TestPeer &p) { p.send_ping(kChallenge); }, ""},
+        GreetingCase{"PongPayload", [](TestPeer &p) { p.send_pong(kChallenge); }, ""},
+        GreetingCase{"EmptyPing", [](TestPeer &p) { p.send_ping(""); }, "UPDATE_REQUIRED"},
+        // A close frame's reason is read as the greeting; after a valid one
+        // the auth message cannot go out any more.
+        GreetingCase{"CloseReason", [](TestPeer &p) { p.close(1000, kChallenge); }, "身份发送失败"},
+        GreetingCase{"CloseWithoutReason", [](TestPeer &p) { p.close(-1); }, "UPDATE_REQUIRED"},
+        GreetingCase{"ConnectionDropped", [](TestPeer &p) { p.drop(); }, "NETWORK_ERROR"},
+        GreetingCase{"Silence", [](TestPeer &) {}, "NETWORK_ERROR"}),
+    [](const auto &info) { return info.param.name; });
+
+TEST_F(Transport, SilentServerFailsAfterTheGreetingLimit) {
+  TestRelayServer server;
+  harness.set_server(server.base_address());
+  auto reply = harness.open_async();
+  auto peer = server.accept();
+  ASSERT_TRUE(peer);
+  auto accepted = Clock::now();
+  auto outcome = reply.get();
+  auto waited = Clock::now() - accepted;
+  EXPECT_EQ(error_of(outcome), "NETWORK_ERROR");
+  EXPECT_GE(waited, harness.link.options().greeting_limit - 100ms);
+  EXPECT_LT(waited, harness.link.options().greeting_limit + 1500ms);
+}
+
+TEST_F(Transport, TextsAfterAPingGreetingReachThePage) {
+  TestRelayServer server;
+  harness.set_server(server.base_address());
+  auto reply = harness.open_async();
+  auto peer = server.accept();
+  ASSERT_TRUE(peer);
+  peer->send_ping(kChallenge);
+  peer->send_text(R"({"type":"first"})");
+  ASSERT_TRUE(reply.get().ok());
+  peer->send_text(R"({"type":"second"})");
+  ASSERT_TRUE(harness.shell.wait_for_wires(2));
+  auto wires = harness.shell.wires();
+  EXPECT_EQ(type_of(wires[0]), "first");
+  EXPECT_EQ(type_of(wires[1]), "second");
+}
+
+TEST_F(Transport, CloseWhileWaitingForTheGreetingEndsTheAttemptAsReplaced) {
+  TestRelayServer server;
+  harness.set_server(server.base_address());
+  auto reply = harness.open_async();
+  auto peer = server.accept();
+  ASSERT_TRUE(peer);
+  // The server's side of the handshake is done; give the client the moment
+  // it needs to read the answer and start waiting for the greeting.
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(harness.close().ok());
+  peer->send_text(kChallenge);
+  auto auth = peer->next();
+  ASSERT_TRUE(auth);
+  EXPECT_EQ(auth->payload, kAuthVisible);
+  EXPECT_EQ(error_of(reply.get()), "连接已更换");
+  EXPECT_TRUE(peer->wait_ended());
+  EXPECT_FALSE(peer->next(100ms)); // dropped without a close frame
+  EXPECT_EQ(error_of(harness.send(Json::object())), "连接已断开");
+  EXPECT_EQ(closed_events(harness.shell), 0u);
+}
+
+TEST_F(Transport, ConnectThatNeverCompletesTimesOut) {
+  for (bool tls : {false, true}) {
+    TestRelayServer server({TestRelayServer::Mode::Silent, std::nullopt});
+    std::string base = server.base_address();
+    if (tls) base.replace(0, 4, "https");
+    harness.set_server(base);
+    auto started = Clock::now();
+    auto outcome = harness.open();
+    auto waited = Clock::now() - started;
+    EXPECT_EQ(error_of(outcome), "服务连接超时") << base;
+    EXPECT_GE(waited, harness.link.options().connect_limit - 100ms);
+    EXPECT_LT(waited, harness.link.options().connect_limit + 1500ms);
+    EXPECT_EQ(server.tcp_accepted(), 1u);
+  }
+}
+
+TEST_F(Transport, RefusedConnectionFailsAtOnce) {
+  for (std::string scheme : {"http", "https"}) {
+    harness.set_server(scheme + "://127.0.0.1:" + std::to_string(closed_port()));
+    EXPECT_EQ(error_of(harness.open()), "无法建立安全连接，请检查服务地址") << scheme;
+  }
+}
+
+// --- the relay task ----------------------------------------------------------------
+
+TEST_F(Transport, CarriesTextsBothWays) {
+  TestRelayServer server;
+  auto peer = connect(server);
+  ASSERT_TRUE(peer);
+  ASSERT_TRUE(
+      harness.send(Json{{"rid", "r1"}, {"op", "status.set"}, {"body", {{"z", 1}, {"a", "文"}}}}).ok());
+  auto sent = peer->next();
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->kind, Frame::Kind::Text);
+  EXPECT_EQ(sent->payload, R"({"body":{"a":"文","z":1},"op":"status.set","rid":"r1"})");
+
+  peer->send_text(R"({"type":"result","rid":"auth","ok":true})");
+  ASSERT_TRUE(harness.shell.wait_for_wires(1));
+  auto wires = harness.shell.wires();
+  EXPECT_EQ(wires[0], (Json{{"type", "result"}, {"rid", "auth"}, {"ok", true}}));
+}
+
+TEST_F(Transport, RefusesOutgoingTextsOverTheLimit) {
+  TestRelayServer server;
+  auto peer = connect(server);
+  ASSERT_TRUE(peer);
+  std::string at_limit = json_string_of_size(262'144);
+  ASSERT_TRUE(harness.send(Json::parse(at_limit)).ok());
+  EXPECT_EQ(error_of(harness.send(Json::parse(json_string_of_size(262'145)))), "消息太长");
+  auto sent = peer->next();
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->payload, at_limit);
+  EXPECT_FALSE(peer->next(200ms)); // nothing of the refused one
+}
+
+TEST_F(Transport, The65thSendFailsWhileTheTaskIsStalled) {
+  TestRelayServer server;
+  auto peer = connect(server);
+  ASSERT_TRUE(peer);
+  harness.shell.hold();
+  peer->send_text(R"({"type":"stall"})");
+  ASSERT_TRUE(harness.shell.wait_until_blocked());
+  for (int i = 0; i < 64; ++i)
+    ASSERT_TRUE(harness.send(Json{{"n", i}}).ok()) << i;
+  EXPECT_EQ(error_of(harness.send(Json{{"n", 64}})), "发送队列已满或已断开");
+  harness.shell.release();
+  for (int i = 0; i < 64; ++i) {
+    auto sent = peer->next();
+    ASSERT_TRUE(sent) << i;
+    EXPECT_EQ(sent->payload, Json({{"n", i}}).dump());
+  }
+  EXPECT_FALSE(peer->next(200ms));
+}
+
+TEST_F(Transport, ForwardsATextOfExactlyTheLimitAndEndsOnALongerOne) {
+  TestRelayServer server;
+  auto peer = connect(server);
+  ASSERT_TRUE(peer);
+  std::string at_limit = json_string_of_size(4'194'304);
+  ASSERT_TRUE(peer->send_text(at_limit));
+  ASSERT_TRUE(harness.shell.wait_for_wires(1, 10s));
+  EXPECT_EQ(harness.shell.wires()[0], Json::parse(at_limit));
+  EXPECT_TRUE(harness.send(Json{{"still", "open"}}).ok());
+  auto sent = peer->next();
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->payload, R"({"still":"open"})");
+
+  ASSERT_TRUE(peer->send_text(json_string_of_size(4'194'305)));
+  ASSERT_TRUE(harness.shell.wait_for_wires(2, 10s));
+  auto wires = harness.shell.wires();
+  EXPECT_EQ(type_of(wires[1]), "transport.closed");
+  auto close = peer->next();
+  ASSERT_TRUE(close);
+  EXPECT_EQ(close->kind, Frame::Kind::Close);
+  EXPECT_EQ(close->close_code, -1); // no status code
+  EXPECT_EQ(error_of(harness.send(Json::object())), "连接已断开");
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(closed_events(harness.shell), 1u);
+}
+
+TEST_F(Transport, DropsTextsThatAreNotJsonAndIgnoresBinaryFrames) {
+  TestRelayServer server;
+  auto peer = connect(server);
+  ASSERT_TRUE(peer);
+  peer->send_text("not json {");
+  peer->send_binary(R"({"type":"binary"})");
+  peer->send_pong("p");
+  peer->send_text(R"({"type":"after"})");
+  ASSERT_TRUE(harness.shell.wait_for_wires(1));
+  std::this_thread::sleep_for(100ms);
+  auto wires = harness.shell.wires();
+  ASSERT_EQ(wires.size(), 1u);
+  EXPECT_EQ(type_of(wires[0]), "after");
+  EXPECT_TRUE(harness.link.has_outbox());
+}
+
+TEST_F(Transport, IgnoresBinaryMessagesOfAnySize) {
+  TestRelayServer server;
+  auto peer = connect(server);
+  ASSERT_TRUE(peer);
+  ASSERT_TRUE(peer->send_binary(std::string(5 * 1024 * 1024, 'b')));
+  peer->send_text(R"({"type":"after"})");
+  ASSERT_TRUE(harness.shell.wait_for_wires(1, 10s));
+  std::this_thread::sleep_for(100ms);
+  auto wires = harness.shell.wires();
+  ASSERT_EQ(wires.size(), 1u);
+  EXPECT_EQ(type_of(wires[0]), "after");
+  EXPECT_TRUE(harness.link.has_outbox());
+}
+
+TEST_F(Transport, DropsTextsNestedTooDeeplyToHandSafely) {
+  TestRelayServer server;
+  auto peer = connect(server);
+  ASSERT_TRUE(peer);
+  peer->send_text(std::string(2'000'000, '[') + std::string(2'000'000, ']'));
+  std::string deepest_kept = std::string(127, '[') + R"({"type":"deep"})" + std::string(127, ']');
+  peer->send_text(deepest_kept);
+  ASSERT_TRUE(harness.shell.wait_for_wires(1));
+  std::this_thread::sleep_for(100ms);
+  auto wires = harness.shell.wires();
+  ASSERT_EQ(wires.size(), 1u);
+  EXPECT_EQ(wires[0], Json::parse(deepest_kept));
+  EXPECT_TRUE(harness.link.has_outbox());
+}
+
+TEST_F(Transport, AnswersAPingWithTheSamePayload) {
+  TestRelayServer server;
+  auto peer = connect(server);
+  ASSERT_TRUE(peer);
+  peer->send_ping("ping-42");
+  auto pong = peer->next();
+  ASSERT_TRUE(pong);
+  EXPECT_EQ(pong->kind, Frame::Kind::Pong);
+  EXPECT_EQ(pong->payload, "ping-42");
+}
+
+TEST_F(Transport, SocketCloseFlushesTheQueueThenClosesWithoutAnEvent) {
+  TestRelayServer server;
+  auto peer = connect(server);
+  ASSERT_TRUE(peer);
+  harness.shell.hold();
+  peer->send_text(R"({"type":"stall"})");
+  ASSERT_TRUE(harness.shell.wait_until_blocked());
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(harness.send(Json{{"n", i}}).ok());
+  auto before = harness.link.generation();
+  ASSERT_TRUE(harness.close().ok());
+  EXPECT_EQ(harness.link.generation(), before + 1);
+  EXPECT_EQ(error_of(harness.send(Json::object())), "连接已断开");
+  harness.shell.release();
+  for (int i = 0; i < 3; ++i) {
+    auto sent = peer->next();
+    ASSERT_TRUE(sent) << i;
+    EXPECT_EQ(sent->payload, Json({{"n", i}}).dump());
+  }
+  auto close = peer->next();
+  ASSERT_TRUE(close);
+  EXPECT_EQ(close->kind, Frame::Kind::Close);
+  EXPECT_EQ(close->close_code, -1);
+  EXPECT_TRUE(peer->wait_ended());
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(closed_events(harness.shell), 0u);
+}
+
+TEST_F(Transport, ServerClosingEmptiesTheOutboxBeforeTransportClosed) {
+  TestRelayServer server;
+  auto peer = connect(server);
+  ASSERT_TRUE(peer);
+  std::atomic<int> outbox_at_event{-1};
+  harness.shell.on_emit([&](const std::string &, const Json &payload) {
+    if (type_of(payload) == "transport.closed") outbox_at_event = harness.link.has_outbox();
+  });
+  peer->close(1000, "bye");
+  ASSERT_TRUE(harness.shell.wait_for_wires(1));
+  EXPECT_EQ(harness.shell.wires()[0], Json({{"type", "transport.closed"}}));
+  EXPECT_EQ(outbox_at_event.load(), 0);
+  EXPECT_EQ(error_of(harness.send(Json::object())), "连接已断开");
+}
+
+TEST_F(Transport, ServerDroppingTheConnectionGivesTransportClosed) {
+  TestRelayServer server;
+  auto peer = connect(server);
+  ASSERT_TRUE(peer);
+  peer->drop();
+  ASSERT_TRUE(harness.shell.wait_for_wires(1));
+  EXPECT_EQ(type_of(harness.shell.wires()[0]), "transport.closed");
+  EXPECT_FALSE(harness.link.has_outbox());
+}
+
+TEST_F(Transport, ANewerOpenReplacesTheCurrentConnection) {
+  TestRelayServer first_server;
+  TestRelayServer second_server;
+  auto first = connect(first_server);
+  ASSERT_TRUE(first);
+  auto second = connect(second_server);
+  ASSERT_TRUE(second);
+  auto close = first->next();
+  ASSERT_TRUE(close);
+  EXPECT_EQ(close->kind, Frame::Kind::Close);
+  EXPECT_TRUE(first->wait_ended());
+
+  ASSERT_TRUE(harness.send(Json{{"to", "second"}}).ok());
+  auto sent = second->next();
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->payload, R"({"to":"second"})");
+  second->send_text(R"({"type":"from.second"})");
+  ASSERT_TRUE(harness.shell.wait_for_wires(1));
+  std::this_thread::sleep_for(100ms);
+  auto wires = harness.shell.wires();
+  ASSERT_EQ(wires.size(), 1u);
+  EXPECT_EQ(type_of(wires[0]), "from.second");
+}
+
+TEST_F(Transport, SocketCloseWithoutAConnectionOnlyMovesTheGeneration) {
+  EXPECT_TRUE(harness.close().ok());
+  EXPECT_TRUE(harness.close()->is_null());
+  EXPECT_EQ(harness.link.generation(), 2u);
+  EXPECT_EQ(error_of(harness.send(Json::object())), "连接已断开");
+}
+
+// --- window rules ----------------------------------------------------------------
+
+class WindowRule : public Transport, public testing::WithParamInterface<std::string> {};
+
+TEST_P(WindowRule, RefusesEveryWindowButTheManagerAndChangesNothing) {
+  TestRelayServer server;
+  auto peer = connect(server);
+  ASSERT_TRUE(peer);
+  auto generation = harness.link.generation();
+  const std::string &label = GetParam();
+  EXPECT_EQ(error_of(harness.open(label)), "此窗口无权限");
+  EXPECT_EQ(error_of(harness.send(Json{{"from", label}}, label)), "此窗口无权限");
+  EXPECT_EQ(error_of(harness.close(label)), "此窗口无权限");
+  EXPECT_EQ(harness.link.generation(), generation);
+  EXPECT_TRUE(harness.link.has_outbox());
+  EXPECT_FALSE(peer->next(100ms)); // nothing went out
+
+  ASSERT_TRUE(harness.send(Json{{"from", "manager"}}).ok());
+  auto sent = peer->next();
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->payload, R"({"from":"manager"})");
+}
+
+INSTANTIATE_TEST_SUITE_P(Labels, WindowRule, testing::Values("panel", "pet", "Manager", ""));
+
+// --- TLS --------------------------------------------------------------------------
+
+TransportOptions trusting(const TestPki &pki) {
+  TransportOptions options = quick_options();
+  options.extra_roots_pem = {pki.ca_pem};
+  return options;
+}
+
+TEST(TransportTls, RefusesATestCertificateWithTheBuiltInRootsAlone) {
+  TestPki pki = make_test_pki("DNS:localhost");
+  TestRelayServer server({TestRelayServer::Mode::WebSocket, pki});
+  TransportHarness harness;
+  harness.set_server(server.base_address("localhost"));
+  EXPECT_EQ(error_of(harness.open()), "无法建立安全连接，请检查服务地址");
+  EXPECT_FALSE(server.accept(100ms));
+}
+
+TEST(TransportTls, AcceptsTheTestCaWhenInjectedAndSendsTheServerName) {
+  TestPki pki = make_test_pki("DNS:localhost");
+  TestRelayServer server({TestRelayServer::Mode::WebSocket, pki});
+  TransportHarness harness(trusting(pki));
+  harness.set_server(server.base_address("localhost"));
+  auto reply = harness.open_async();
+  auto peer = server.accept();
+  ASSERT_TRUE(peer);
+  EXPECT_EQ(peer->server_name(), "localhost");
+  EXPECT_EQ(peer->request()[boost::beast::http::field::host], "localhost:" + std::to_string(server.port()));
+  peer->send_text(kChallenge);
+  auto auth = peer->next();
+  ASSERT_TRUE(auth);
+  EXPECT_EQ(auth->payload, kAuthVisible);
+  ASSERT_TRUE(reply.get().ok());
+  ASSERT_TRUE(harness.send(Json{{"over", "tls"}}).ok());
+  auto sent = peer->next();
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->payload, R"({"over":"tls"})");
+  peer->send_text(R"({"type":"back"})");
+  ASSERT_TRUE(harness.shell.wait_for_wires(1));
+  EXPECT_EQ(type_of(harness.shell.wires()[0]), "back");
+}
+
+struct HostCase {
+  std::string alt_names;
+  std::string host;
+  bool accepted;
+};
+
+class TransportTlsHost : public testing::TestWithParam<HostCase> {};
+
+TEST_P(TransportTlsHost, ChecksTheCertificateAgainstTheHost) {
+  const HostCase &c = GetParam();
+  TestPki pki = make_test_pki(c.alt_names);
+  TestRelayServer server({TestRelayServer::Mode::WebSocket, pki});
+  TransportHarness harness(trusting(pki));
+  harness.set_server(server.base_address(c.host));
+  auto reply = harness.open_async();
+  if (c.accepted) {
+    auto peer = server.accept();
+    ASSERT_TRUE(peer);
+    EXPECT_EQ(peer->server_name(), c.host == "localhost" ? "localhost" : ""); // no SNI for addresses
+    peer->send_text(kChallenge);
+    EXPECT_TRUE(reply.get().ok());
+  } else {
+    EXPECT_EQ(error_of(reply.get()), "无法建立安全连接，请检查服务地址");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TransportTlsHost,
+                         testing::Values(HostCase{"DNS:localhost", "localhost", true},
+                                         HostCase{"DNS:relay.invalid", "localhost", false},
+                                         HostCase{"DNS:*.localhost", "localhost", false},
+                                         HostCase{"IP:127.0.0.1", "127.0.0.1", true},
+                                         HostCase{"DNS:localhost", "127.0.0.1", false},
+                                         HostCase{"DNS:127.0.0.1", "127.0.0.1", false},
+                                         HostCase{"IP:127.0.0.2", "127.0.0.1", false}));
+
+// --- the runtime -------------------------------------------------------------------
+
+TEST(AsyncRuntimeStop, EndsCleanlyWithAConnectionOpen) {
+  TestRelayServer server;
+  auto harness = std::make_unique<TransportHarness>();
+  harness->set_server(server.base_address());
+  auto reply = harness->open_async();
+  auto peer = server.accept();
+  ASSERT_TRUE(peer);
+  peer->send_text(kChallenge);
+  ASSERT_TRUE(reply.get().ok());
+  harness->runtime.stop();
+  harness->runtime.stop(); // again: nothing
+  harness.reset();         // abandons the task and its connection
+  EXPECT_TRUE(peer->wait_ended());
+}
+
+// The program's own limits: a connect that never completes and a
+// server that never greets, both with the program's own options.
+TEST(TransportLimits, DefaultsAreTenSecondsToConnectAndFiveToTheGreeting) {
+  TestRelayServer silent({TestRelayServer::Mode::Silent, std::nullopt});
+  TestRelayServer mute;
+  TransportHarness connecting(TransportOptions{});
+  TransportHarness greeting(TransportOptions{});
+  connecting.set_server(silent.base_address());
+  greeting.set_server(mute.base_address());
+  auto started = Clock::now();
+  auto connect_reply = connecting.open_async();
+  auto greeting_reply = greeting.open_async();
+  auto peer = mute.accept();
+  ASSERT_TRUE(peer);
+  auto handshaken = Clock::now();
+
+  EXPECT_EQ(error_of(greeting_reply.get()), "NETWORK_ERROR");
+  auto greeting_wait = Clock::now() - handshaken;
+  EXPECT_GE(greeting_wait, 4900ms);
+  EXPECT_LT(greeting_wait, 6500ms);
+
+  EXPECT_EQ(error_of(connect_reply.get()), "服务连接超时");
+  auto connect_wait = Clock::now() - started;
+  EXPECT_GE(connect_wait, 9900ms);
+  EXPECT_LT(connect_wait, 11500ms);
+}
+
+} // namespace
+} // namespace lumoth::test

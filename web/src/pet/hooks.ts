@@ -1,0 +1,113 @@
+// The pet page's live inputs: the snapshot, the window's interaction and opacity, the minute tick, the stage.
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { uiShown } from '../relay/operations';
+import { initialSnapshot } from '../relay/snapshot';
+import type { Snapshot } from '../relay/snapshot';
+import { subscribeSnapshot } from '../relay/subscription';
+import type { Unlisten } from '../shell';
+import { fireAndForget } from './native';
+import type { PetNative } from './native';
+import { PetStage } from './stage';
+
+/** Re-renders every minute, so the day countdown and the weather's age stay current. */
+export const MINUTE_TICK_MS = 60_000;
+/** Until `native_info` or an `opacity` event says otherwise. */
+export const DEFAULT_OPACITY = 1;
+
+export const INTERACTION_EVENT = 'interaction';
+export const OPACITY_EVENT = 'opacity';
+
+export function usePetSnapshot(native: PetNative): Snapshot {
+  const [snapshot, setSnapshot] = useState<Snapshot>(() => initialSnapshot(null));
+  useEffect(() => {
+    const subscription = subscribeSnapshot(setSnapshot, {
+      insideShell: native.insideShell,
+      listen: native.listen,
+      invoke: native.invoke,
+    });
+    setSnapshot(subscription.current());
+    // A failed listen or get_snapshot leaves the initial snapshot; nothing to report from the pet.
+    subscription.ready.catch(() => undefined);
+    return () => subscription.unsubscribe();
+  }, []);
+  return snapshot;
+}
+
+export interface WindowState {
+  interactive: boolean;
+  opacity: number;
+}
+
+type NativeInfo = { interactive?: unknown; opacity?: unknown };
+
+/** `native_info` once, then every `interaction` and `opacity` event. */
+export function useWindowState(native: PetNative): WindowState {
+  const [interactive, setInteractive] = useState(false);
+  const [opacity, setOpacity] = useState(DEFAULT_OPACITY);
+  useEffect(() => {
+    if (!native.insideShell) return undefined;
+    let live = true;
+    // An event is newer than the answer to a question asked before it arrived.
+    let interactionSeen = false;
+    let opacitySeen = false;
+    const offs: Unlisten[] = [];
+
+    fireAndForget(native, async () => {
+      const info = ((await native.invoke('native_info', {})) ?? {}) as NativeInfo;
+      if (!live) return;
+      if (!interactionSeen && typeof info.interactive === 'boolean') setInteractive(info.interactive);
+      if (!opacitySeen) setOpacity(typeof info.opacity === 'number' ? info.opacity : DEFAULT_OPACITY);
+    });
+
+    const follow = (event: string, take: (payload: unknown) => void) =>
+      fireAndForget(native, async () => {
+        const off = await native.listen(event, (payload) => {
+          if (live) take(payload);
+        });
+        if (live) offs.push(off);
+        else off();
+      });
+    follow(OPACITY_EVENT, (payload) => {
+      if (typeof payload !== 'number') return;
+      opacitySeen = true;
+      setOpacity(payload);
+    });
+    follow(INTERACTION_EVENT, (payload) => {
+      if (typeof payload !== 'boolean') return;
+      interactionSeen = true;
+      setInteractive(payload);
+    });
+
+    return () => {
+      live = false;
+      offs.forEach((off) => off());
+    };
+  }, []);
+  return { interactive, opacity };
+}
+
+export function useMinuteTick(native: PetNative): number {
+  const [tick, setTick] = useState(0);
+  useEffect(() => {
+    const handle = native.timers.setInterval(() => setTick((t) => t + 1), MINUTE_TICK_MS);
+    return () => native.timers.clearInterval(handle);
+  }, []);
+  return tick;
+}
+
+/** The stage follows the snapshot; each gesture it starts is reported to the manager as shown. */
+export function usePetStage(snapshot: Snapshot, native: PetNative): PetStage {
+  const [, redraw] = useState(0);
+  const stage = useRef<PetStage | null>(null);
+  if (stage.current === null) {
+    stage.current = new PetStage({
+      timers: native.timers,
+      clock: native.clock,
+      reportShown: (id) => fireAndForget(native, () => native.sendControl(uiShown(id))),
+      onChange: () => redraw((n) => n + 1),
+    });
+  }
+  useLayoutEffect(() => stage.current!.update(snapshot), [snapshot]);
+  useEffect(() => () => stage.current!.dispose(), []);
+  return stage.current;
+}
