@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: setup build run test test-native test-page test-e2e format
+.PHONY: setup build run test test-native test-page test-e2e test-fuzz format
 
 setup:
 	@tools/setup.sh
@@ -16,13 +16,16 @@ run: build
 	$(BUILD)/lumoth $(ARGS)
 
 test: build
-	@$(MAKE) --no-print-directory test-native test-page test-e2e
+	@$(MAKE) --no-print-directory test-native test-page test-e2e test-fuzz
 
 test-native:
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 300
 
 test-page:
 	cd web && npx vitest run && node tests/screens.mjs && node tests/panel-screens.mjs && node tests/pet-screens.mjs
+
+test-fuzz:
+	tools/fuzz-url.sh 20 $(BUILD)/fuzz
 
 test-e2e:
 	@if [ -x tools/e2e.sh ]; then tools/e2e.sh $(BUILD); fi

@@ -36,7 +36,8 @@ protected:
   MemoryShell shell_;
   Runtime runtime_;
   Runtime *runtime_ptr_ = &runtime_;
-  Dispatcher dispatcher_{runtime_ptr_};
+  AsyncRuntime async_;
+  Dispatcher dispatcher_{runtime_ptr_, async_};
 };
 
 TEST_F(Commands, UnknownNamesAreNotHandled) {
@@ -65,6 +66,7 @@ TEST_F(Commands, ArgumentsAreAssembledBeforeTheBody) {
       {"set_server", {{"server", nullptr}}, "server"},
       {"diagnostic_record", {{"code", "NETWORK_ERROR"}, {"trace", 5}}, "trace"},
       {"diagnostic_record", {{"trace", "x"}}, "code"},
+      {"socket_send", Json::object(), "message"},
   };
   for (const Case &c : cases) {
     for (const char *label : {"manager", "panel", "pet"}) {
@@ -96,6 +98,8 @@ TEST_F(Commands, WindowRules) {
       {"pet_menu", {{"x", 1}, {"y", 2}}, "ok", "ok", "ok"},
       {"set_server", {{"server", "https://a.example"}}, "ok", "此窗口无权限", "此窗口无权限"},
       {"diagnostic_record", {{"code", "NETWORK_ERROR"}}, "ok", "此窗口无权限", "此窗口无权限"},
+      {"socket_close", {}, "ok", "此窗口无权限", "此窗口无权限"},
+      {"socket_send", {{"message", {{"op", "x"}}}}, "连接已断开", "此窗口无权限", "此窗口无权限"},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(error("manager", c.name, c.args), c.manager) << c.name;

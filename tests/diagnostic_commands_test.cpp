@@ -39,9 +39,9 @@ struct WindowCase {
   friend void PrintTo(const WindowCase &c, std::ostream *out) { *out << c.command << " from " << c.label; }
 };
 
-class WindowRule : public DiagnosticCommands, public testing::WithParamInterface<WindowCase> {};
+class DiagnosticWindowRule : public DiagnosticCommands, public testing::WithParamInterface<WindowCase> {};
 
-TEST_P(WindowRule, OnlyTheManagerMayCall) {
+TEST_P(DiagnosticWindowRule, OnlyTheManagerMayCall) {
   const WindowCase &c = GetParam();
   CommandCall call{c.label, c.command, Json{{"code", "CLIENT_ERROR"}}};
   Expected<Json> reply = c.command == "diagnostic_record"
@@ -57,7 +57,7 @@ TEST_P(WindowRule, OnlyTheManagerMayCall) {
   EXPECT_TRUE(folder_names(desktop.path()).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WindowRule,
+INSTANTIATE_TEST_SUITE_P(Table, DiagnosticWindowRule,
                          testing::Values(WindowCase{"diagnostic_record", "manager", true},
                                          WindowCase{"diagnostic_record", "panel", false},
                                          WindowCase{"diagnostic_record", "pet", false},

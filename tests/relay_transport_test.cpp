@@ -440,9 +440,9 @@ TEST_F(Transport, SocketCloseWithoutAConnectionOnlyMovesTheGeneration) {
 
 // --- window rules ----------------------------------------------------------------
 
-class WindowRule : public Transport, public testing::WithParamInterface<std::string> {};
+class SocketWindowRule : public Transport, public testing::WithParamInterface<std::string> {};
 
-TEST_P(WindowRule, RefusesEveryWindowButTheManagerAndChangesNothing) {
+TEST_P(SocketWindowRule, RefusesEveryWindowButTheManagerAndChangesNothing) {
   TestRelayServer server;
   auto peer = connect(server);
   ASSERT_TRUE(peer);
@@ -461,7 +461,7 @@ TEST_P(WindowRule, RefusesEveryWindowButTheManagerAndChangesNothing) {
   EXPECT_EQ(sent->payload, R"({"from":"manager"})");
 }
 
-INSTANTIATE_TEST_SUITE_P(Labels, WindowRule, testing::Values("panel", "pet", "Manager", ""));
+INSTANTIATE_TEST_SUITE_P(Labels, SocketWindowRule, testing::Values("panel", "pet", "Manager", ""));
 
 // --- TLS --------------------------------------------------------------------------
 

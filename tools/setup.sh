@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(
-  build-essential cmake pkg-config clang-format
+  build-essential cmake pkg-config clang clang-format libclang-rt-dev
   libgtest-dev libgmock-dev
   libboost-dev libboost-system-dev libssl-dev ca-certificates
   nlohmann-json3-dev libbrotli-dev libsodium-dev libicu-dev

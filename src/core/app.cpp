@@ -17,9 +17,10 @@ AppHandlers App::handlers(const BuiltInConfiguration &config) {
   };
 }
 
-void App::stop() {}
+void App::stop() { async_.stop(); }
 
 Status App::setup(Shell &shell, const BuiltInConfiguration &config) {
+  async_.start();
   Status ready = run_setup(shell, profile_, config.default_icon_rgba, runtime_);
   runtime_ptr_ = runtime_.get();
   return ready;

@@ -31,7 +31,8 @@ private:
   std::string profile_;
   std::unique_ptr<Runtime> runtime_;
   Runtime *runtime_ptr_ = nullptr; // set once by the set-up step
-  Dispatcher dispatcher_{runtime_ptr_};
+  AsyncRuntime async_;             // worker threads of the relay connection
+  Dispatcher dispatcher_{runtime_ptr_, async_};
 };
 
 // A close request is refused for every window; the panel hides instead.

@@ -8,6 +8,7 @@
 #include "core/diagnostic_commands.hpp"
 #include "core/menus.hpp"
 #include "core/messaging_commands.hpp"
+#include "core/relay/socket_commands.hpp"
 #include "core/window_commands.hpp"
 
 namespace lumoth {
@@ -77,6 +78,13 @@ const std::map<std::string, Command> &commands() {
         [](Shell &sh, Runtime &rt, auto &label, auto &a) {
           return diagnostic_export_command({label, "diagnostic_export", a}, rt.profile_dir(), sh);
         }}},
+      {"socket_send",
+       {{{"message", ArgType::Any}},
+        [](Shell &, Runtime &rt, auto &label, auto &a) {
+          return socket_send(rt.relay, label, a["message"]);
+        }}},
+      {"socket_close",
+       {{}, [](Shell &, Runtime &rt, auto &label, auto &) { return socket_close(rt.relay, label); }}},
       {"pet_menu",
        {{{"x", ArgType::Number}, {"y", ArgType::Number}},
         [](Shell &sh, Runtime &, auto &label, auto &a) {
@@ -89,6 +97,22 @@ const std::map<std::string, Command> &commands() {
 } // namespace
 
 bool Dispatcher::dispatch(Shell &shell, const CommandCall &call, const Reply &reply) {
+  // The one asynchronous command: a task on the async runtime replies when
+  // the opening exchange has ended.
+  if (call.name == "socket_open") {
+    if (!runtime_) {
+      reply(fail("state not managed for command `socket_open`"));
+      return true;
+    }
+    Runtime &runtime = *runtime_;
+    socket_open(
+        runtime.relay, async_, shell, call.label,
+        [&runtime] {
+          return runtime.settings.with([](const Settings &s) { return RelaySettings{s.server, s.hidden}; });
+        },
+        reply);
+    return true;
+  }
   auto found = commands().find(call.name);
   if (found == commands().end()) return false;
   Expected<Json> args = assemble_arguments(call.name, call.args, found->second.args);

@@ -7,6 +7,7 @@
 
 #include "core/guarded.hpp"
 #include "core/json.hpp"
+#include "core/relay/relay_link.hpp"
 #include "core/settings.hpp"
 
 namespace lumoth {
@@ -21,6 +22,8 @@ struct Runtime {
   const std::filesystem::path settings_path;
   const std::string profile_name;
   Guarded<bool> live_interactive;
+  // The outbox of the current relay task and the generation counter.
+  RelayLink relay;
 
   std::filesystem::path profile_dir() const { return settings_path.parent_path(); }
 };

@@ -1,4 +1,5 @@
 #include "core/relay/relay_connection.hpp"
+#include "core/window_rules.hpp"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -39,7 +40,6 @@ using Strand = net::strand<net::io_context::executor_type>;
 using PlainStream = websocket::stream<tcp::socket>;
 using TlsStream = websocket::stream<beast::ssl_stream<tcp::socket>>;
 
-constexpr const char *kManagerLabel = "manager";
 constexpr const char *kWireEvent = "wire";
 
 enum class Phase {
@@ -249,7 +249,7 @@ private:
       std::string_view body(static_cast<const char *>(inbound_.data().data()), inbound_.size());
       if (nesting_within(body, kInboundDepthLimit)) {
         Json message = Json::parse(body, nullptr, false);
-        if (!message.is_discarded()) shell_.emit_to(kManagerLabel, kWireEvent, message);
+        if (!message.is_discarded()) shell_.emit_to(kManager, kWireEvent, message);
       }
     }
     inbound_.consume(inbound_.size());
@@ -298,7 +298,7 @@ private:
     if (phase_ != Phase::Ending) return;
     phase_ = Phase::Finished;
     bool was_current = link_.release_outbox_if_current(number_);
-    if (was_current) shell_.emit_to(kManagerLabel, kWireEvent, Json{{"type", "transport.closed"}});
+    if (was_current) shell_.emit_to(kManager, kWireEvent, Json{{"type", "transport.closed"}});
     receiver_ = TextReceiver();
     close_socket();
   }

@@ -1,4 +1,5 @@
 #include "core/relay/socket_commands.hpp"
+#include "core/window_rules.hpp"
 
 #include <boost/asio/post.hpp>
 
@@ -9,16 +10,15 @@
 namespace lumoth {
 
 namespace {
-constexpr const char *kManagerLabel = "manager";
 
-Expected<Json> refused() { return fail(relay_text::kWrongWindow); }
+Expected<Json> refused() { return fail(kWindowRefused); }
 } // namespace
 
 void socket_open(RelayLink &link, AsyncRuntime &runtime, Shell &shell, std::string label,
                  std::function<RelaySettings()> settings_copy, Reply reply) {
   boost::asio::post(runtime.context(), [&link, &runtime, &shell, label = std::move(label),
                                         settings_copy = std::move(settings_copy), reply = std::move(reply)] {
-    if (label != kManagerLabel) return reply(refused());
+    if (label != kManager) return reply(refused());
     std::uint64_t number = link.advance_generation();
     link.drop_outbox();
     RelaySettings settings = settings_copy();
@@ -33,7 +33,7 @@ void socket_open(RelayLink &link, AsyncRuntime &runtime, Shell &shell, std::stri
 }
 
 Expected<Json> socket_send(RelayLink &link, const std::string &label, const Json &message) {
-  if (label != kManagerLabel) return refused();
+  if (label != kManager) return refused();
   // A value built from page JSON holds valid UTF-8; anything else is
   // replaced rather than thrown across the command.
   std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -50,7 +50,7 @@ Expected<Json> socket_send(RelayLink &link, const std::string &label, const Json
 }
 
 Expected<Json> socket_close(RelayLink &link, const std::string &label) {
-  if (label != kManagerLabel) return refused();
+  if (label != kManager) return refused();
   link.advance_generation();
   link.drop_outbox();
   return Json(nullptr);

@@ -3,7 +3,6 @@
 
 namespace lumoth::relay_text {
 
-inline constexpr const char *kWrongWindow = "此窗口无权限";
 inline constexpr const char *kConnectTimeout = "服务连接超时";
 inline constexpr const char *kConnectFailed = "无法建立安全连接，请检查服务地址";
 inline constexpr const char *kReplaced = "连接已更换";
