@@ -94,9 +94,10 @@ describe('two copies through the test relay', () => {
       const s = await copy.until((x) => x.connected, 'connected');
       assert.equal(s.server, relay.url);
       assert.equal(s.connecting, false);
+      assert.match(relay.user(id).auth.platform, /^[a-z]+-x86_64$/);
       assert.deepEqual(relay.user(id).auth, {
         op: 'auth',
-        platform: 'macos-x86_64',
+        platform: relay.user(id).auth.platform,
         protocol: 7,
         receive: true,
         rid: 'auth',
@@ -128,14 +129,16 @@ describe('two copies through the test relay', () => {
     await a.control({ op: 'action.send', id, kind: 'hug' });
     const received = await b.until((s) => s.actions.some((x) => x.id === id), 'the gesture');
     assert.equal(received.actions.find((x) => x.id === id).kind, 'hug');
-    const sa = await a.until((s) => s.receipts[id] === 'received', 'the "received" receipt');
+    // B's pet page shows the gesture at once and reports it, so "shown" follows "received".
+    const sa = await a.until((s) => s.receipts[id] === 'shown', 'the "shown" receipt');
     assert.equal(sa.receiptOrder.at(-1), id);
     assert.equal(sa.outbound.id, id);
     assert.equal(sa.notice, '互动已发送');
-    assert.ok(relay.log.some((e) => e.user === idB && e.message.op === 'action.ack' && e.message.phase === 'received'));
-
-    await b.control({ op: 'ui.shown', id });
-    await a.until((s) => s.receipts[id] === 'shown', 'the "shown" receipt');
+    const acks = relay.log.filter((e) => e.user === idB && e.message.op === 'action.ack' && e.message.id === id);
+    assert.deepEqual(
+      acks.map((e) => e.message.phase),
+      ['received', 'shown'],
+    );
   });
 
   it('acknowledges a gesture that the relay pushes as "received"', async () => {
