@@ -27,7 +27,7 @@ describe('native state, menus and window events', () => {
     await display?.stop();
   });
 
-  it('keeps settings in the profile folder and places the hidden pet', async () => {
+  it('keeps settings in the profile folder and places the pet', async () => {
     assert.ok(fs.statSync(path.join(app.config, 'qa-a')).isDirectory());
     const info = await app.door.eval('panel', 'return await window.__LUMOTH_INTERNALS__.invoke("native_info", {})');
     assert.deepEqual(info, {
@@ -37,8 +37,10 @@ describe('native state, menus and window events', () => {
       profile: 'qa-a',
       server: 'https://relay.lumoth.app',
     });
-    const pet = (await app.door.windows()).find((w) => w.label === 'pet');
-    assert.equal(pet.visible, false);
+    // The set-up step leaves the pet hidden; the manager page shows it since `hidden` is false.
+    const pet = await waitFor(async () => (await app.door.windows()).find((w) => w.label === 'pet' && w.visible), {
+      what: 'the manager page to show the pet',
+    });
     assert.equal(pet.acceptFocus, false);
     assert.equal(pet.x, 1280 - 270);
     assert.equal(pet.y, 800 - 310);
@@ -108,7 +110,7 @@ describe('diagnostics at start', () => {
 });
 
 describe('stored settings at start', () => {
-  it('clamps a stored opacity of 0.1 in memory and leaves the file alone', async () => {
+  it('clamps a stored opacity of 0.1 in memory; the file keeps it until a command saves', async () => {
     const display = await startDisplay();
     const home = fs.mkdtempSync(path.join(os.tmpdir(), 'lumoth-e2e-'));
     const folder = path.join(home, 'config', 'app.lumoth.desktop', 'default');
@@ -120,7 +122,11 @@ describe('stored settings at start', () => {
       await waitForPage(app.door, 'panel');
       const info = await app.door.eval('pet', 'return await window.__LUMOTH_INTERNALS__.invoke("native_info", {})');
       assert.equal(info.opacity, 0.3);
-      assert.equal(fs.readFileSync(path.join(folder, 'settings.json'), 'utf8'), stored);
+      // The manager page's start shows the pet through `pet_visible`, which saves the settings.
+      const saved = stored.replace('0.1', '0.3');
+      await waitFor(() => fs.readFileSync(path.join(folder, 'settings.json'), 'utf8') === saved, {
+        what: 'the settings saved by pet_visible',
+      });
     } finally {
       await app.stop();
       await display.stop();
