@@ -14,7 +14,7 @@ describe('the program starts its three windows', () => {
     await display?.stop();
   });
 
-  it('creates the windows of the window table, only the panel mapped', async () => {
+  it('creates the windows of the window table: the panel mapped, the manager never, the pet once the manager shows it', async () => {
     const windows = await waitFor(async () => {
       const rows = await xWindows(display);
       const byTitle = (t) => rows.filter((w) => w.title === t);
@@ -22,7 +22,10 @@ describe('the program starts its three windows', () => {
     }, { what: 'three titled windows' });
     const find = (title) => windows.filter((w) => w.title === title);
     assert.ok(find('联机管理').every((w) => w.state !== 'IsViewable'));
-    assert.ok(find('桌宠').every((w) => w.state !== 'IsViewable'));
+    // The set-up step hides the pet; the manager page shows it (not hidden by the user).
+    await waitFor(async () => (await xWindows(display)).some((w) => w.title === '桌宠' && w.state === 'IsViewable'), {
+      what: 'the pet shown by the manager page',
+    });
     const panel = find('Lumoth').find((w) => w.state === 'IsViewable');
     assert.ok(panel, 'panel window is mapped');
     assert.equal(panel.width, 570);
