@@ -22,7 +22,7 @@ export function DaysSection({ snapshot, send, deps, now = Date.now }: DaysSectio
   const [today, setToday] = useState(() => localToday(now()));
   const [formOpen, setFormOpen] = useState(false);
   const [draft, setDraft] = useState<DayDraft>(() => initialDraft(localToday(now())));
-  const [busy, setBusy] = useState(false);
+  const busy = useBusy(snapshot);
   const [formError, setFormError] = useState('');
 
   const clock = useRef(now);
@@ -32,16 +32,10 @@ export function DaysSection({ snapshot, send, deps, now = Date.now }: DaysSectio
     return () => clearInterval(timer);
   }, []);
 
-  // The manager publishes after the relay has answered: a success brings the day list, a
-  // failure the error text. Either way the submission is over.
-  useEffect(() => {
-    if (snapshot.days !== undefined || snapshot.error) setBusy(false);
-  }, [snapshot]);
-
   const days = snapshot.days ?? [];
   const peerId = snapshot.paired?.peerId;
   const connected = snapshot.connected;
-  const submittable = canSubmit({ connected, paired: snapshot.paired !== undefined, busy, title: draft.title });
+  const submittable = canSubmit({ connected, paired: snapshot.paired !== undefined, busy: busy.value, title: draft.title });
 
   const submit = () => {
     const day = checkDraft(draft);
@@ -50,7 +44,7 @@ export function DaysSection({ snapshot, send, deps, now = Date.now }: DaysSectio
       return;
     }
     setFormError('');
-    setBusy(true);
+    busy.set(true);
     // The panel's `send` drops the hand-over's outcome; this one needs it, so that a message
     // that never left does not keep the form busy.
     let handedOver: Promise<void>;
@@ -59,7 +53,7 @@ export function DaysSection({ snapshot, send, deps, now = Date.now }: DaysSectio
     } catch (e) {
       handedOver = Promise.reject(e);
     }
-    handedOver.catch(() => setBusy(false));
+    handedOver.catch(() => busy.set(false));
   };
 
   return (
@@ -97,11 +91,33 @@ export function DaysSection({ snapshot, send, deps, now = Date.now }: DaysSectio
           draft={draft}
           onDraft={setDraft}
           error={formError}
-          busy={busy}
+          busy={busy.value}
           canSubmit={submittable}
           onSubmit={submit}
         />
       )}
     </section>
   );
+}
+
+/**
+ * A submission is busy until a later snapshot brings a day list or an error text: the
+ * manager publishes one after the relay has answered, with the new list on success and the
+ * error on failure. Settled in the render that sees that snapshot, so no stale frame shows.
+ */
+function useBusy(snapshot: DaysSectionProps['snapshot']) {
+  const [, rerender] = useState(0);
+  const busy = useRef(false);
+  const seen = useRef(snapshot);
+  if (seen.current !== snapshot) {
+    seen.current = snapshot;
+    if (snapshot.days !== undefined || snapshot.error) busy.current = false;
+  }
+  return {
+    value: busy.current,
+    set: (value: boolean) => {
+      busy.current = value;
+      rerender((n) => n + 1);
+    },
+  };
 }
