@@ -1,0 +1,123 @@
+// "我们的小日子": the couple's shared days with their countdowns, near reminders and the
+// form that proposes a new one. Days become shared once the partner confirms them.
+import { useEffect, useRef, useState } from 'preact/hooks';
+import type { SectionProps } from '../panel/slots';
+import { localToday } from '../relay/days';
+import { dayAccept, dayAdd, dayRemove } from '../relay/operations';
+import { DayForm } from './DayForm';
+import { DayRow } from './DayRow';
+import { FORM_ERROR, canSubmit, checkDraft, dueReminders, initialDraft, reminderText } from './rules';
+import type { DayDraft } from './rules';
+import './days.css';
+
+/** Countdowns and reminders move on at local midnight without waiting for a snapshot. */
+export const TODAY_REFRESH_MS = 60_000;
+
+export interface DaysSectionProps extends SectionProps {
+  /** The clock that decides today; the machine's by default. */
+  now?: () => number;
+}
+
+export function DaysSection({ snapshot, send, deps, now = Date.now }: DaysSectionProps) {
+  const [today, setToday] = useState(() => localToday(now()));
+  const [formOpen, setFormOpen] = useState(false);
+  const [draft, setDraft] = useState<DayDraft>(() => initialDraft(localToday(now())));
+  const busy = useBusy(snapshot);
+  const [formError, setFormError] = useState('');
+
+  const clock = useRef(now);
+  clock.current = now;
+  useEffect(() => {
+    const timer = setInterval(() => setToday(localToday(clock.current())), TODAY_REFRESH_MS);
+    return () => clearInterval(timer);
+  }, []);
+
+  const days = snapshot.days ?? [];
+  const peerId = snapshot.paired?.peerId;
+  const connected = snapshot.connected;
+  const submittable = canSubmit({ connected, paired: snapshot.paired !== undefined, busy: busy.value, title: draft.title });
+
+  const submit = () => {
+    const day = checkDraft(draft);
+    if (!day) {
+      setFormError(FORM_ERROR);
+      return;
+    }
+    setFormError('');
+    busy.set(true);
+    // The panel's `send` drops the hand-over's outcome; this one needs it, so that a message
+    // that never left does not keep the form busy.
+    let handedOver: Promise<void>;
+    try {
+      handedOver = Promise.resolve(deps.send(dayAdd(day)));
+    } catch (e) {
+      handedOver = Promise.reject(e);
+    }
+    handedOver.catch(() => busy.set(false));
+  };
+
+  return (
+    <section id="days" class="card together-days">
+      <div class="section-heading">
+        <h2>我们的小日子</h2>
+        <button type="button" aria-expanded={formOpen} onClick={() => setFormOpen((open) => !open)}>
+          {formOpen ? '收起' : '添加日子'}
+        </button>
+      </div>
+      {!snapshot.paired && <p class="muted">配对后，一起记下纪念日、生日和见面时间。</p>}
+      {days.length === 0 && <p class="muted">在一起的每一天，都值得记住。添加后，对方确认即可共同展示。</p>}
+      {days.length > 0 && (
+        <ul class="day-list">
+          {days.map((day) => (
+            <DayRow
+              key={day.id}
+              day={day}
+              today={today}
+              peerId={peerId}
+              connected={connected}
+              onAccept={(id) => send(dayAccept(id))}
+              onRemove={(id) => send(dayRemove(id))}
+            />
+          ))}
+        </ul>
+      )}
+      {dueReminders(days, today).map((day) => (
+        <p key={day.id} class="day-reminder">
+          {reminderText(day, today)}
+        </p>
+      ))}
+      {formOpen && (
+        <DayForm
+          draft={draft}
+          onDraft={setDraft}
+          error={formError}
+          busy={busy.value}
+          canSubmit={submittable}
+          onSubmit={submit}
+        />
+      )}
+    </section>
+  );
+}
+
+/**
+ * A submission is busy until a later snapshot brings a day list or an error text: the
+ * manager publishes one after the relay has answered, with the new list on success and the
+ * error on failure. Settled in the render that sees that snapshot, so no stale frame shows.
+ */
+function useBusy(snapshot: DaysSectionProps['snapshot']) {
+  const [, rerender] = useState(0);
+  const busy = useRef(false);
+  const seen = useRef(snapshot);
+  if (seen.current !== snapshot) {
+    seen.current = snapshot;
+    if (snapshot.days !== undefined || snapshot.error) busy.current = false;
+  }
+  return {
+    value: busy.current,
+    set: (value: boolean) => {
+      busy.current = value;
+      rerender((n) => n + 1);
+    },
+  };
+}

@@ -1,0 +1,14 @@
+// The days section, hosted by the room panel's "we" tab.
+export { DaysSection, TODAY_REFRESH_MS, type DaysSectionProps } from './DaysSection';
+export {
+  FORM_ERROR,
+  canSubmit,
+  checkDraft,
+  dayDetails,
+  dueReminders,
+  initialDraft,
+  kindSymbol,
+  rowAction,
+  withKind,
+  type DayDraft,
+} from './rules';

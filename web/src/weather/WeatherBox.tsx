@@ -1,0 +1,53 @@
+// One line of care about the partner's weather, and the user's own city sharing. The city is
+// picked by hand: no location is read and no distance shown.
+import type { SectionProps } from '../panel/slots';
+import { useResetOn } from '../panel/frame-state';
+import { cities } from '../relay/cities';
+import { weatherWhisper } from '../relay/weather';
+import { WEATHER_FALLBACK, placeSetFor, storedChoice, storedKey } from './choice';
+import './weather.css';
+
+export interface WeatherBoxProps extends SectionProps {
+  /** The clock that ages the partner's reading; the machine's by default. */
+  now?: () => number;
+}
+
+export function WeatherBox({ snapshot, send, now = Date.now }: WeatherBoxProps) {
+  const place = snapshot.place;
+  const [choice, setChoice] = useResetOn(storedKey(place), () => storedChoice(place));
+  const whisper = weatherWhisper(snapshot.peerPlace, now()) || WEATHER_FALLBACK;
+
+  return (
+    <div class="weather-whisper">
+      <p class="weather-line">☁ {whisper}</p>
+      <details>
+        <summary>让小家伙知道我的城市天气</summary>
+        <p class="muted">手动选择城市，自愿分享；不读取定位，不展示距离。</p>
+        <label class="weather-city">
+          我的城市
+          <select value={choice.city} onChange={(e) => setChoice({ ...choice, city: e.currentTarget.value })}>
+            <option value="">不分享</option>
+            {cities.map((city) => (
+              <option key={city.id} value={city.id}>
+                {city.name}
+              </option>
+            ))}
+          </select>
+        </label>
+        <label class="weather-share">
+          <input
+            type="checkbox"
+            checked={choice.share}
+            disabled={choice.city === ''}
+            onChange={(e) => setChoice({ ...choice, share: e.currentTarget.checked })}
+          />
+          允许向TA分享城市天气
+        </label>
+        <button type="button" disabled={!snapshot.connected} onClick={() => send(placeSetFor(choice))}>
+          保存天气分享
+        </button>
+        {place?.weatherStatus === 'unavailable' && <p class="muted">天气暂时未更新，可稍后再试。</p>}
+      </details>
+    </div>
+  );
+}

@@ -1,0 +1,29 @@
+// What the weather box remembers of the user's unsaved choice and what a save sends.
+import { cityById } from '../relay/cities';
+import { placeSet } from '../relay/operations';
+import type { Place } from '../relay/records';
+
+export interface WeatherChoice {
+  /** A city id of the table, or "" for none. */
+  city: string;
+  share: boolean;
+}
+
+/** The choice the stored place stands for; an id the table lacks counts as no city. */
+export function storedChoice(place: Place | undefined): WeatherChoice {
+  const id = place?.cityId ?? '';
+  return { city: id !== '' && cityById(id) ? id : '', share: place?.weather ?? false };
+}
+
+/** The choice starts again from the stored place whenever its city or its sharing flag changes. */
+export function storedKey(place: Place | undefined): string {
+  return JSON.stringify([place?.cityId ?? null, place?.weather ?? false]);
+}
+
+/** Weather is shared only with a city; distance never is. */
+export function placeSetFor(choice: WeatherChoice) {
+  const city = choice.city === '' ? null : choice.city;
+  return placeSet(city, city !== null && choice.share);
+}
+
+export const WEATHER_FALLBACK = 'TA分享城市天气后，小家伙会带来一句天气关心。';
