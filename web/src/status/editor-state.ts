@@ -1,6 +1,6 @@
 // The status editor's state: a draft that follows the shared profile while the form is
 // closed, freezes while it is open, and a saving flag that later snapshots settle.
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { ControlMessage } from '../control';
 import type { ProfileDuration } from '../relay/operations';
 import type { Snapshot } from '../relay/snapshot';
@@ -35,7 +35,8 @@ export function useStatusEditor(
   const open = edits !== null;
   const draft = edits ?? draftFrom(snapshot.profile);
 
-  useEffect(() => {
+  // Before the paint, so no frame shows a settled save as still waiting.
+  useLayoutEffect(() => {
     const before = seenError.current;
     seenError.current = snapshot.error;
     if (!saving || edits === null) return;
