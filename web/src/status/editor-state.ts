@@ -58,7 +58,7 @@ export function useStatusEditor(
   };
 
   const edit = (change: Partial<StatusDraft>) => {
-    if (edits !== null) setEdits({ ...edits, ...change });
+    setEdits((held) => (held === null ? null : { ...held, ...change }));
   };
 
   const save = () => {
