@@ -358,7 +358,7 @@ describe('frame', () => {
     const shell = fakeShell({ published: live() });
     const { container } = await renderPanel(shell, panelSlots);
     fireEvent.click(button('设置'));
-    expect(frameOrder(container)).toEqual(['panel-header', 'peer-card', 'muted', 'card', 'panel-footer', 'privacy']);
+    expect(frameOrder(container)).toEqual(['panel-header', 'peer-card', 'muted', 'card my-status', 'card', 'panel-footer', 'card settings', 'privacy']);
   });
 
   it('the relay address follows the server and the unpair confirmation closes on a change', async () => {

@@ -2,6 +2,8 @@
 // frame places that section and what it hands it; until the section exists, it renders nothing.
 import type { ComponentChildren, ComponentType } from 'preact';
 import type { ControlMessage } from '../control';
+import { SettingsSection } from '../settings';
+import { StatusEditor } from '../status';
 import type { Snapshot } from '../relay/snapshot';
 import type { PanelDeps } from './deps';
 import type { SettingsFrameState } from './frame-state';
@@ -38,10 +40,6 @@ export interface PanelSections {
   Settings: ComponentType<SettingsSectionProps>;
 }
 
-export function StatusEditorSlot(_: SectionProps) {
-  return null;
-}
-
 export function RoomPanelSlot(_: RoomPanelProps) {
   return null;
 }
@@ -50,13 +48,9 @@ export function LettersSlot(_: SectionProps) {
   return null;
 }
 
-export function SettingsSlot(_: SettingsSectionProps) {
-  return null;
-}
-
 export const panelSlots: PanelSections = {
-  StatusEditor: StatusEditorSlot,
+  StatusEditor,
   RoomPanel: RoomPanelSlot,
   Letters: LettersSlot,
-  Settings: SettingsSlot,
+  Settings: SettingsSection,
 };

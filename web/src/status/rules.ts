@@ -1,0 +1,89 @@
+// The status editor's rules: what may be saved, what is sent, and the words it shows.
+import type { ControlMessage } from '../control';
+import { activityLabels, avatarKeys, avatarLabels, colorKeys, colorLabels, moodKeys, moodLabels } from '../relay/labels';
+import type { AvatarKey, ColorKey, MoodKey } from '../relay/labels';
+import { profileDurations } from '../relay/operations';
+import type { ProfileDuration } from '../relay/operations';
+import { NICKNAME_MAX, defaultProfile } from '../relay/records';
+import type { Profile } from '../relay/records';
+
+/** A profile whose character is always named; the form edits one of these. */
+export type StatusDraft = Profile & { avatar: AvatarKey };
+
+export const DEFAULT_DURATION: ProfileDuration = 60;
+
+export const durationLabels: Readonly<Record<ProfileDuration, string>> = {
+  30: '30 分钟',
+  60: '1 小时',
+  120: '2 小时',
+  480: '8 小时',
+};
+
+export const durationChoices = profileDurations.map((minutes) => ({ minutes, label: durationLabels[minutes] }));
+
+export const avatarChoices = avatarKeys.map((key) => ({ key, ...avatarLabels[key] }));
+export const colorChoices: ReadonlyArray<{ key: ColorKey; label: string }> = colorKeys.map((key) => ({
+  key,
+  label: colorLabels[key],
+}));
+export const moodChoices: ReadonlyArray<{ key: MoodKey; label: string }> = moodKeys.map((key) => ({
+  key,
+  label: moodLabels[key],
+}));
+
+/** The shared profile as the form starts from it: the default one until the relay has one. */
+export function draftFrom(profile: Profile | null | undefined): StatusDraft {
+  const base = profile ?? defaultProfile();
+  return { ...base, avatar: base.avatar ?? 'cloud' };
+}
+
+/** The character's name in the closed preview. */
+export function characterName(avatar: string | undefined): string {
+  return avatar === 'cool-cat' ? avatarLabels['cool-cat'].name : avatarLabels.cloud.name;
+}
+
+/**
+ * Cuts a typed nickname to the field's limit in UTF-16 code units, as the field's own
+ * limit does for typing; a cut that would split a surrogate pair drops the whole character.
+ */
+export function clipNickname(text: string): string {
+  if (text.length <= NICKNAME_MAX) return text;
+  const cut = text.slice(0, NICKNAME_MAX);
+  const last = cut.charCodeAt(cut.length - 1);
+  return last >= 0xd800 && last <= 0xdbff ? cut.slice(0, -1) : cut;
+}
+
+/** The relay's rule: 1 to 16 UTF-16 code units once the white space at both ends is gone. */
+export function nicknameSavable(nickname: string): boolean {
+  const trimmed = nickname.trim();
+  return trimmed.length >= 1 && trimmed.length <= NICKNAME_MAX;
+}
+
+/** What "保存角色与状态" sends: the draft without its times, the nickname as typed. */
+export function statusMessage(draft: StatusDraft, duration: ProfileDuration): ControlMessage {
+  return {
+    op: 'profile.set',
+    profile: {
+      avatar: draft.avatar,
+      nickname: draft.nickname,
+      color: draft.color,
+      mood: draft.mood,
+      activity: draft.activity,
+    },
+    duration,
+  };
+}
+
+/** "小云朵 · 奶油云朵 · 平常 · 有空" */
+export function closedSummary(draft: StatusDraft): string {
+  return `${draft.nickname} · ${characterName(draft.avatar)} · ${moodLabels[draft.mood]} · ${activityLabels[draft.activity]}`;
+}
+
+/** "你在对方桌面上的样子 · 平常 / 有空" */
+export function openSummary(draft: StatusDraft): string {
+  return `你在对方桌面上的样子 · ${moodLabels[draft.mood]} / ${activityLabels[draft.activity]}`;
+}
+
+export function isDuration(value: number): value is ProfileDuration {
+  return (profileDurations as readonly number[]).includes(value);
+}
