@@ -354,11 +354,11 @@ describe('frame', () => {
     expect(container.querySelector('.privacy br')).not.toBeNull();
   });
 
-  it('the empty slots render nothing', async () => {
+  it('the empty slots render nothing; the room panel stands after the care card', async () => {
     const shell = fakeShell({ published: live() });
     const { container } = await renderPanel(shell, panelSlots);
     fireEvent.click(button('设置'));
-    expect(frameOrder(container)).toEqual(['panel-header', 'peer-card', 'muted', 'card', 'panel-footer', 'privacy']);
+    expect(frameOrder(container)).toEqual(['panel-header', 'peer-card', 'muted', 'card', 'card room-panel', 'panel-footer', 'privacy']);
   });
 
   it('the relay address follows the server and the unpair confirmation closes on a change', async () => {

@@ -2,6 +2,7 @@
 // frame places that section and what it hands it; until the section exists, it renders nothing.
 import type { ComponentChildren, ComponentType } from 'preact';
 import type { ControlMessage } from '../control';
+import { RoomPanel } from '../room/RoomPanel';
 import type { Snapshot } from '../relay/snapshot';
 import type { PanelDeps } from './deps';
 import type { SettingsFrameState } from './frame-state';
@@ -42,10 +43,6 @@ export function StatusEditorSlot(_: SectionProps) {
   return null;
 }
 
-export function RoomPanelSlot(_: RoomPanelProps) {
-  return null;
-}
-
 export function LettersSlot(_: SectionProps) {
   return null;
 }
@@ -56,7 +53,7 @@ export function SettingsSlot(_: SettingsSectionProps) {
 
 export const panelSlots: PanelSections = {
   StatusEditor: StatusEditorSlot,
-  RoomPanel: RoomPanelSlot,
+  RoomPanel,
   Letters: LettersSlot,
   Settings: SettingsSlot,
 };
