@@ -111,7 +111,10 @@ describe('what the room panel shows', () => {
 });
 
 describe('navigate', () => {
-  const frame = () => act(() => vi.advanceTimersToNextFrame());
+  const frame = () =>
+    act(() => {
+      vi.advanceTimersToNextFrame();
+    });
 
   it('follows the event only inside the shell, and stops when the panel goes away', async () => {
     const outside = renderRoom(roomSnapshot(), { insideShell: false });
@@ -254,7 +257,7 @@ describe('chat', () => {
     expect(area.placeholder).toBe('今天有什么想和TA说的？');
     type(area, '  晚饭吃什么？ ');
     fireEvent.click(button('发送'));
-    const id = (sent()[0] as { id: string }).id;
+    const id = String(sent()[0].id);
     expect(last()).toEqual({ op: 'chat.send', id, text: '晚饭吃什么？' });
     expect(id).toMatch(/^[0-9a-f-]{36}$/);
     expect(area.value).toBe('  晚饭吃什么？ ');
@@ -270,11 +273,11 @@ describe('chat', () => {
     type(area, '第一句');
     fireEvent.click(button('发送'));
     type(area, '第一句，还有');
-    const id = (sent()[0] as { id: string }).id;
+    const id = String(sent()[0].id);
     update(roomSnapshot(makeRoom({ chat: [message(0, SELF, '第一句', { id })] })));
     expect(area.value).toBe('第一句，还有');
     fireEvent.click(button('发送'));
-    expect((sent()[1] as { id: string }).id).not.toBe(id);
+    expect(String(sent()[1].id)).not.toBe(id);
   });
 
   it('a blank text cannot be sent, by the button or the form', () => {
