@@ -354,11 +354,11 @@ describe('frame', () => {
     expect(container.querySelector('.privacy br')).not.toBeNull();
   });
 
-  it('the empty slots render nothing', async () => {
+  it('the empty slots render nothing; the room panel stands after the care card', async () => {
     const shell = fakeShell({ published: live() });
     const { container } = await renderPanel(shell, panelSlots);
     fireEvent.click(button('设置'));
-    expect(frameOrder(container)).toEqual(['panel-header', 'peer-card', 'muted', 'card my-status', 'card', 'panel-footer', 'card settings', 'privacy']);
+    expect(frameOrder(container)).toEqual(['panel-header', 'peer-card', 'muted', 'card my-status', 'card', 'card room-panel', 'panel-footer', 'card settings', 'privacy']);
   });
 
   it('the relay address follows the server and the unpair confirmation closes on a change', async () => {

@@ -2,8 +2,13 @@
 // frame places that section and what it hands it; until the section exists, it renders nothing.
 import type { ComponentChildren, ComponentType } from 'preact';
 import type { ControlMessage } from '../control';
+import { CardGame } from '../game';
+import { RoomPanel } from '../room/RoomPanel';
 import { SettingsSection } from '../settings';
+import { SharedPetSection } from '../shared-pet';
 import { StatusEditor } from '../status';
+import { DaysSection } from '../days';
+import { WeatherBox } from '../weather';
 import type { Snapshot } from '../relay/snapshot';
 import type { PanelDeps } from './deps';
 import type { SettingsFrameState } from './frame-state';
@@ -40,17 +45,23 @@ export interface PanelSections {
   Settings: ComponentType<SettingsSectionProps>;
 }
 
-export function RoomPanelSlot(_: RoomPanelProps) {
-  return null;
-}
-
 export function LettersSlot(_: SectionProps) {
   return null;
 }
 
+// The game clears its busy state when a hand-off fails, so it gets the sender's promise.
+const roomParts = {
+  Weather: WeatherBox,
+  Days: DaysSection,
+  SharedPet: SharedPetSection,
+  CardGame: (props: SectionProps) => <CardGame {...props} send={(message) => props.deps.send(message)} />,
+};
+
 export const panelSlots: PanelSections = {
   StatusEditor,
-  RoomPanel: RoomPanelSlot,
+  RoomPanel: (props) => (
+    <RoomPanel {...props} parts={roomParts} />
+  ),
   Letters: LettersSlot,
   Settings: SettingsSection,
 };

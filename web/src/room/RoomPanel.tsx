@@ -1,0 +1,138 @@
+// The room panel: the pair's shared room in three tabs. It keeps no room data of its own;
+// everything shown comes from the snapshot's `room`, every action is a control message.
+import { useEffect } from 'preact/hooks';
+import type { RoomPanelProps, SectionProps } from '../panel/slots';
+import { roomFailureText } from '../relay/errors';
+import { chatLocate } from '../relay/operations';
+import type { Room } from '../relay/room-records';
+import { ChatTab } from './ChatTab';
+import { ConsentFold } from './ConsentFold';
+import type { RoomView } from './context';
+import { Icebreaker } from './Icebreaker';
+import { Memories } from './Memories';
+import { useRoomNavigate } from './navigate';
+import { emptyRoomParts } from './parts';
+import type { RoomParts } from './parts';
+import { aiAvailable, chatEchoed, invitationPending, memoryProposed, roomTabs, unreadLetter } from './rules';
+import type { RoomTab } from './rules';
+import { useRoomViewState } from './view-state';
+import type { RoomViewState, UpdateView } from './view-state';
+import './room.css';
+
+export interface RoomPanelViewProps extends RoomPanelProps {
+  /** The sections built elsewhere that sit in the pet and we tabs. */
+  parts?: Partial<RoomParts>;
+}
+
+function Tabs({ tab, invited, update }: { tab: RoomTab; invited: boolean; update: UpdateView }) {
+  return (
+    <nav class="room-tabs" aria-label="小空间导航">
+      {roomTabs.map(([key, label]) => (
+        <button key={key} type="button" class={tab === key ? 'selected' : undefined} onClick={() => update({ tab: key })}>
+          {key === 'chat' && invited ? `${label} · 新邀请` : label}
+        </button>
+      ))}
+    </nav>
+  );
+}
+
+/**
+ * The echo checks: my sent chat message back in the chat clears the composer (unless typed
+ * in since), and my proposed memory back in the room clears the proposal box.
+ */
+function clearingPatch(view: RoomViewState, room: Room): Partial<RoomViewState> | null {
+  const patch: Partial<RoomViewState> = {};
+  if (view.pendingChat && chatEchoed(view.pendingChat, room)) {
+    if (view.chatText === view.pendingChat.typed) patch.chatText = '';
+    patch.pendingChat = null;
+  }
+  if (memoryProposed(view.memoryText, room)) patch.memoryText = '';
+  return Object.keys(patch).length > 0 ? patch : null;
+}
+
+function RoomCard({ ctx, parts, letters, section }: { ctx: RoomView; parts: RoomParts; letters: RoomPanelProps['letters']; section: SectionProps }) {
+  const { room, view, update, snapshot } = ctx;
+  const tab = view.tab;
+  const { SharedPet, Weather, CardGame, Days } = parts;
+  return (
+    <section id="room" class="card room-panel">
+      <p class="eyebrow">把日常，也放在一起</p>
+      <h2>我们的小空间</h2>
+      <Tabs tab={tab} invited={invitationPending(room.tasks)} update={update} />
+      {room.busy && (
+        <p class="notice" role="status">
+          小助手正在认真想，稍等一下…
+        </p>
+      )}
+      {room.error !== undefined && (
+        <p class="error" role="alert">
+          {roomFailureText(room.error)}
+        </p>
+      )}
+      {tab === 'chat' && <ChatTab ctx={ctx} />}
+      {tab === 'we' && (
+        <>
+          <ConsentFold ctx={ctx} />
+          <Days {...section} />
+          <Memories ctx={ctx} />
+        </>
+      )}
+      {tab === 'chat' && <Icebreaker ctx={ctx} />}
+      {tab === 'pet' && (
+        <>
+          <SharedPet {...section} disabled={ctx.disabled} />
+          <Weather {...section} />
+          <details class="room-game">
+            <summary>一起玩一局默契翻牌</summary>
+            <CardGame {...section} />
+          </details>
+        </>
+      )}
+      {tab === 'chat' && (
+        <details class="ritual-mail" open={view.lettersOpen} onToggle={(e) => update({ lettersOpen: e.currentTarget.open })}>
+          <summary>写纸条 / 画一画 · 信箱{unreadLetter(snapshot) ? ' · 有未读心意' : ''}</summary>
+          {letters}
+        </details>
+      )}
+    </section>
+  );
+}
+
+export function RoomPanel({ parts: given, letters, ...section }: RoomPanelViewProps) {
+  const { snapshot, send, deps } = section;
+  const [view, update] = useRoomViewState(snapshot.paired?.id ?? '');
+  useRoomNavigate(deps, update);
+
+  const room = snapshot.room;
+  // At every snapshot and every change of the proposal text.
+  useEffect(() => {
+    if (!room) return;
+    const patch = clearingPatch(view, room);
+    if (patch) update(patch);
+  }, [snapshot, view.memoryText]);
+
+  if (!snapshot.paired) return null;
+  if (!room) {
+    return (
+      <section id="room" class="card room-panel">
+        <h2>我们的小空间</h2>
+        <p class="muted">聊天、AI与养宠物需要新版联机服务；当前连接的服务还未提供这些功能。</p>
+      </section>
+    );
+  }
+  const ctx: RoomView = {
+    snapshot,
+    room,
+    send,
+    deps,
+    view,
+    update,
+    disabled: !snapshot.connected,
+    aiAvailable: aiAvailable(snapshot, room),
+    showMessage: (id) => {
+      update({ tab: 'chat', searchShown: true });
+      send(chatLocate(id));
+    },
+  };
+  return <RoomCard ctx={ctx} parts={{ ...emptyRoomParts, ...given }} letters={letters} section={section} />;
+}

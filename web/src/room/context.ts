@@ -1,0 +1,21 @@
+// What the room panel hands the views inside its tabs.
+import type { PanelDeps } from '../panel/deps';
+import type { SectionProps } from '../panel/slots';
+import type { Room } from '../relay/room-records';
+import type { Snapshot } from '../relay/snapshot';
+import type { RoomViewState, UpdateView } from './view-state';
+
+export interface RoomView {
+  snapshot: Snapshot;
+  room: Room;
+  send: SectionProps['send'];
+  deps: PanelDeps;
+  view: RoomViewState;
+  update: UpdateView;
+  /** True while not connected: every control that sends is off. */
+  disabled: boolean;
+  /** Connected, not busy, both consents given and the AI configured. */
+  aiAvailable: boolean;
+  /** Shows one message in the chat tab's search list (a citation, a suggestion's source). */
+  showMessage: (id: string) => void;
+}

@@ -1,0 +1,49 @@
+// What the room panel remembers between renderings. None of it is stored; all of it starts
+// again when the pair changes (a new pairing, or the pairing ends).
+import { useRef, useState } from 'preact/hooks';
+import type { PendingChat, RoomTab } from './rules';
+
+export interface RoomViewState {
+  tab: RoomTab;
+  lettersOpen: boolean;
+  chatText: string;
+  searchText: string;
+  /** The chat list shows the room's search result instead of its chat. */
+  searchShown: boolean;
+  memoryText: string;
+  taskGoal: string;
+  selectedTask: string | null;
+  pendingChat: PendingChat | null;
+}
+
+export const initialViewState = (): RoomViewState => ({
+  tab: 'chat',
+  lettersOpen: false,
+  chatText: '',
+  searchText: '',
+  searchShown: false,
+  memoryText: '',
+  taskGoal: '',
+  selectedTask: null,
+  pendingChat: null,
+});
+
+export type UpdateView = (patch: Partial<RoomViewState>) => void;
+
+/**
+ * The view state for one pair. Updates merge into the newest value, so several in one
+ * handler all hold; a new pair key replaces the whole state in the render that sees it.
+ */
+export function useRoomViewState(pairKey: string): [RoomViewState, UpdateView] {
+  const held = useRef<{ key: string; value: RoomViewState } | null>(null);
+  const [, rerender] = useState(0);
+  if (held.current === null || held.current.key !== pairKey) held.current = { key: pairKey, value: initialViewState() };
+  const store = held.current;
+  const update: UpdateView = (patch) => {
+    // A handler of an earlier pair must not write into the new pair's state.
+    if (held.current !== store) return;
+    store.value = { ...store.value, ...patch };
+    rerender((n) => n + 1);
+  };
+  return [store.value, update];
+}
