@@ -210,7 +210,10 @@ const shoot = async (page, name) => {
     expect(JSON.stringify(sent[2]) === JSON.stringify({ op: 'chat.locate', id: id(1) }), JSON.stringify(sent[2]));
     await page.evaluate((s) => window.__emit('snapshot', s), { ...snapshot, room: { ...room, search: [chat[0], chat[1]], chat: [...chat, { id: sent[0].id, sender: SELF, text: '周六见！', at: at(12, 30), citations: [] }] } });
     expect((await page.locator('.room-chat').first().locator('article').count()) === 2, 'search result');
-    expect((await page.getByRole('textbox', { name: '聊天内容' }).inputValue()) === '', 'composer not cleared by the echo');
+    const cleared = await page
+      .waitForFunction(() => document.querySelector('textarea[aria-label="聊天内容"], input[aria-label="聊天内容"]')?.value === '', null, { timeout: 3000 })
+      .then(() => true, () => false);
+    expect(cleared, 'composer not cleared by the echo');
     await shoot(page, 'room-chat-search.png');
     await page.getByRole('button', { name: '回到聊天' }).click();
   });
