@@ -2,6 +2,8 @@
 // frame places that section and what it hands it; until the section exists, it renders nothing.
 import type { ComponentChildren, ComponentType } from 'preact';
 import type { ControlMessage } from '../control';
+import { LettersBlock } from '../letters/LettersBlock';
+import type { LettersState } from '../letters/state';
 import type { Snapshot } from '../relay/snapshot';
 import type { PanelDeps } from './deps';
 import type { SettingsFrameState } from './frame-state';
@@ -22,6 +24,11 @@ export interface RoomPanelProps extends SectionProps {
   letters: ComponentChildren;
 }
 
+export interface LettersSectionProps extends SectionProps {
+  /** Held by the panel page, so it outlives the block while the room panel hides it. */
+  state: LettersState;
+}
+
 export interface SettingsSectionProps extends SectionProps {
   settings: SettingsFrameState;
 }
@@ -33,7 +40,7 @@ export interface PanelSections {
    * card game, memories and icebreaker tasks. */
   RoomPanel: ComponentType<RoomPanelProps>;
   /** Composers and the inbox (id "inbox"), handed to the room panel. */
-  Letters: ComponentType<SectionProps>;
+  Letters: ComponentType<LettersSectionProps>;
   /** Opened by the header's gear; after the footer. */
   Settings: ComponentType<SettingsSectionProps>;
 }
@@ -46,10 +53,6 @@ export function RoomPanelSlot(_: RoomPanelProps) {
   return null;
 }
 
-export function LettersSlot(_: SectionProps) {
-  return null;
-}
-
 export function SettingsSlot(_: SettingsSectionProps) {
   return null;
 }
@@ -57,6 +60,6 @@ export function SettingsSlot(_: SettingsSectionProps) {
 export const panelSlots: PanelSections = {
   StatusEditor: StatusEditorSlot,
   RoomPanel: RoomPanelSlot,
-  Letters: LettersSlot,
+  Letters: LettersBlock,
   Settings: SettingsSlot,
 };
