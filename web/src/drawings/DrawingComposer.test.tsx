@@ -7,31 +7,10 @@ import type { ReceiptPhase } from '../relay/labels';
 import { DRAFT_NOT_SAVED, FULL_DRAWING, FULL_STROKE } from './board';
 import { DrawingComposer } from './DrawingComposer';
 import { DrawingView } from './DrawingView';
+import { memoryStorage } from '../letters/test-storage';
 
 const KEY = 'drawing:https://r.example:pair-1:default';
 const ID = '3f2a8c1e-5b7d-4e9a-8c6f-1a2b3c4d5e6f';
-
-/** A local storage kept in a map; `failing` makes every call throw. */
-function memoryStorage() {
-  const items = new Map<string, string>();
-  const store = {
-    items,
-    failing: false,
-    getItem: (k: string) => {
-      if (store.failing) throw new Error('denied');
-      return items.get(k) ?? null;
-    },
-    setItem: (k: string, v: string) => {
-      if (store.failing) throw new DOMException('full', 'QuotaExceededError');
-      items.set(k, v);
-    },
-    removeItem: (k: string) => {
-      if (store.failing) throw new Error('denied');
-      items.delete(k);
-    },
-  };
-  return store;
-}
 
 let storage: ReturnType<typeof memoryStorage>;
 beforeEach(() => {
