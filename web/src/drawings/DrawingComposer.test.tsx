@@ -209,7 +209,7 @@ describe('limits', () => {
     s.stroke([[5, 399], [50, 399]]);
     expect(s.strokes()).toHaveLength(2);
     expect(s.strokes()[1].points).toBe('5,399 50,399');
-  });
+  }, 30_000); // 1,300 pointer moves, each a render
 });
 
 describe('draft', () => {

@@ -22,6 +22,7 @@ import {
   parseDraft,
   sendable,
   startStroke,
+  withinLimits,
 } from './board';
 import type { Sketch } from './board';
 import { Paper, Strokes } from './Strokes';
@@ -82,7 +83,7 @@ export function DrawingComposer({ snapshot, draftKey, send, randomId }: DrawingC
 
   const sending = sendingId !== null;
   const empty = sketch.strokes.length === 0;
-  const drawing = sendable(sketch);
+  const ready = withinLimits(sketch);
 
   const onPointerDown = (e: PointerEvent) => {
     if (e.button !== 0 || sending || activePointer.current !== null) return;
@@ -126,7 +127,9 @@ export function DrawingComposer({ snapshot, draftKey, send, randomId }: DrawingC
   };
 
   const sendDrawing = () => {
-    if (drawing === null || sending || !snapshot.connected || !snapshot.paired) return;
+    if (sending || !snapshot.connected || !snapshot.paired) return;
+    const drawing = sendable(current.current);
+    if (drawing === null) return;
     const id = randomId();
     setSendingId(id);
     send(actionSend({ id, kind: 'drawing', drawing })).catch((failure: unknown) => {
@@ -196,7 +199,7 @@ export function DrawingComposer({ snapshot, draftKey, send, randomId }: DrawingC
       )}
       <div class="compose-footer">
         <span class="compose-hint">草稿保存在这台电脑 · 发送前可在画板预览</span>
-        <button type="button" class="primary" disabled={!snapshot.connected || !snapshot.paired || sending || drawing === null} onClick={sendDrawing}>
+        <button type="button" class="primary" disabled={!snapshot.connected || !snapshot.paired || sending || !ready} onClick={sendDrawing}>
           {sending ? '正在寄出…' : '寄出这张画 ↗'}
         </button>
       </div>

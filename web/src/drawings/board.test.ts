@@ -11,7 +11,9 @@ import {
   parseDraft,
   pointCount,
   polylinePoints,
+  sendable,
   startStroke,
+  withinLimits,
 } from './board';
 import type { Sketch } from './board';
 
@@ -141,6 +143,26 @@ describe('stored draft', () => {
     ['a point below the board', JSON.stringify({ strokes: [{ color: '#604c47', width: 7, points: [[1, 400.5]] }] })],
   ])('%s gives an empty board', (_, text) => {
     expect(parseDraft(text)).toEqual({ strokes: [] });
+  });
+});
+
+describe('what may be sent', () => {
+  it.each([
+    ['an empty board', sketchOf(), false],
+    ['one dot', sketchOf(1), true],
+    ['100 strokes of 50 points', sketchOf(...Array(100).fill(50)), true],
+    ['101 strokes', sketchOf(...Array(101).fill(1)), false],
+    ['a stroke of 1,201 points', sketchOf(1201), false],
+    ['5,001 points', sketchOf(1200, 1200, 1200, 1200, 201), false],
+  ])('%s: %s', (_, sketch, ok) => {
+    expect(withinLimits(sketch)).toBe(ok);
+    expect(sendable(sketch) !== null).toBe(ok);
+  });
+
+  it('the full check still refuses what the counts miss', () => {
+    const odd = { strokes: [{ color: '#000000', width: 7, points: [[1, 1]] }] } as unknown as Sketch;
+    expect(withinLimits(odd)).toBe(true);
+    expect(sendable(odd)).toBeNull();
   });
 });
 

@@ -92,9 +92,25 @@ export function draftText(sketch: Sketch): string {
   return JSON.stringify(sketch);
 }
 
+/**
+ * Whether the board holds something to send, checked cheaply enough for every pointer move.
+ * Points, colours and widths are valid by construction (board points, the palette, a draft
+ * that passed the full check), so the counts are what remains; the full check of the record
+ * runs once, when the drawing is sent.
+ */
+export function withinLimits(sketch: Sketch): boolean {
+  const { strokes } = sketch;
+  return (
+    strokes.length >= 1 &&
+    strokes.length <= STROKES_MAX &&
+    strokes.every((s) => s.points.length >= 1 && s.points.length <= STROKE_POINTS_MAX) &&
+    pointCount(sketch) <= DRAWING_POINTS_MAX
+  );
+}
+
 /** The drawing to send, or null while the board holds nothing that may be sent. */
 export function sendable(sketch: Sketch): Drawing | null {
-  return checkDrawing(sketch);
+  return withinLimits(sketch) ? checkDrawing(sketch) : null;
 }
 
 /** SVG polyline points; a single point gets a twin just beside it so it shows as a dot. */
