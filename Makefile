@@ -22,7 +22,7 @@ test-native:
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 300
 
 test-page:
-	cd web && npx vitest run && node tests/screens.mjs && node tests/panel-screens.mjs && node tests/pet-screens.mjs
+	cd web && npx vitest run && node tests/screens.mjs && node tests/panel-screens.mjs && node tests/pet-screens.mjs && node tests/letters-screens.mjs
 
 test-fuzz:
 	tools/fuzz-url.sh 20 $(BUILD)/fuzz
