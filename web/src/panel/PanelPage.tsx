@@ -1,6 +1,7 @@
 // The companion panel: frames its sections in one fixed order around the held snapshot.
 import { useState } from 'preact/hooks';
 import { MailScene } from '../characters';
+import { useLettersState } from '../letters/state';
 import type { ControlMessage } from '../control';
 import { isLetter } from '../relay/records';
 import { useSnapshot } from '../relay/subscription';
@@ -35,6 +36,7 @@ export function PanelPage({ deps: given, sections = panelSlots }: PanelPageProps
   const [careExpanded, setCareExpanded] = useState(false);
   const [codeEntry, setCodeEntry] = useState('');
   const settings = useSettingsFrameState(snapshot, native.profileName);
+  const letters = useLettersState(snapshot, native.profileName, deps);
 
   // Nothing waits for the outcome; a failing sender surfaces as an unhandled rejection,
   // which the script-error report picks up.
@@ -70,7 +72,7 @@ export function PanelPage({ deps: given, sections = panelSlots }: PanelPageProps
             onToggle={() => setCareExpanded((open) => !open)}
             onCare={(action) => send({ op: 'action.send', id: deps.randomId(), kind: action.kind })}
           />
-          <RoomPanel {...section} letters={<Letters {...section} />} />
+          <RoomPanel {...section} letters={<Letters {...section} state={letters} />} />
         </>
       ) : (
         <PairingSection snapshot={snapshot} entry={codeEntry} onEntry={setCodeEntry} send={send} />

@@ -10,6 +10,7 @@ export { PairingSection, type PairingSectionProps } from './PairingSection';
 export {
   panelSlots,
   type PanelSections,
+  type LettersSectionProps,
   type RoomPanelProps,
   type SectionProps,
   type SettingsSectionProps,

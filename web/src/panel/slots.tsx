@@ -1,5 +1,5 @@
 // The sections that the panel frames but that are built elsewhere. Each slot is where the
-// frame places that section and what it hands it; until the section exists, it renders nothing.
+// frame places that section and what it hands it.
 import type { ComponentChildren, ComponentType } from 'preact';
 import type { ControlMessage } from '../control';
 import { CardGame } from '../game';
@@ -9,6 +9,8 @@ import { SharedPetSection } from '../shared-pet';
 import { StatusEditor } from '../status';
 import { DaysSection } from '../days';
 import { WeatherBox } from '../weather';
+import { LettersBlock } from '../letters/LettersBlock';
+import type { LettersState } from '../letters/state';
 import type { Snapshot } from '../relay/snapshot';
 import type { PanelDeps } from './deps';
 import type { SettingsFrameState } from './frame-state';
@@ -29,6 +31,11 @@ export interface RoomPanelProps extends SectionProps {
   letters: ComponentChildren;
 }
 
+export interface LettersSectionProps extends SectionProps {
+  /** Held by the panel page, so it outlives the block while the room panel hides it. */
+  state: LettersState;
+}
+
 export interface SettingsSectionProps extends SectionProps {
   settings: SettingsFrameState;
 }
@@ -40,13 +47,9 @@ export interface PanelSections {
    * card game, memories and icebreaker tasks. */
   RoomPanel: ComponentType<RoomPanelProps>;
   /** Composers and the inbox (id "inbox"), handed to the room panel. */
-  Letters: ComponentType<SectionProps>;
+  Letters: ComponentType<LettersSectionProps>;
   /** Opened by the header's gear; after the footer. */
   Settings: ComponentType<SettingsSectionProps>;
-}
-
-export function LettersSlot(_: SectionProps) {
-  return null;
 }
 
 // The game clears its busy state when a hand-off fails, so it gets the sender's promise.
@@ -59,9 +62,7 @@ const roomParts = {
 
 export const panelSlots: PanelSections = {
   StatusEditor,
-  RoomPanel: (props) => (
-    <RoomPanel {...props} parts={roomParts} />
-  ),
-  Letters: LettersSlot,
+  RoomPanel: (props) => <RoomPanel {...props} parts={roomParts} />,
+  Letters: LettersBlock,
   Settings: SettingsSection,
 };
