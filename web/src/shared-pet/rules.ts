@@ -72,10 +72,7 @@ export function canTakePhoto(pet: Pick<SharedPet, 'day' | 'photos' | 'experience
   return pet.experience >= PHOTO_EXPERIENCE && !hasPhotoOfToday(pet);
 }
 
-/** "3/14 09:05": local month and day, two-digit hour and minute. */
-export function shortTimeText(ms: number): string {
-  return new Date(ms).toLocaleString('zh-CN', { month: 'numeric', day: 'numeric', hour: '2-digit', minute: '2-digit' });
-}
+export { shortTimeText } from '../room/time';
 
 export function findPhoto(pet: Pick<SharedPet, 'photos'>, id: string | null): PetPhoto | undefined {
   return id === null ? undefined : (pet.photos ?? []).find((photo) => photo.id === id);
