@@ -12,6 +12,8 @@
 #include "core/app.hpp"
 #include "core/config.hpp"
 #include "core/profile.hpp"
+#include "core/update/process_control.hpp"
+#include "core/update/update_service.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
 namespace {
@@ -65,11 +67,19 @@ int main(int argc, char **argv) {
   std::optional<lumoth::BuiltInConfiguration> config = configuration();
   if (!config) return kStartFailure;
 
-  lumoth::Expected<int> status = lumoth::run_gtk_shell(*config, app.handlers(*config));
+  lumoth::UpdateService updates(config->updater, config->version);
+  lumoth::ProcessControl process(args);
+  lumoth::Expected<int> status =
+      lumoth::run_gtk_shell(*config, {.updates = &updates, .process = &process}, app.handlers(*config));
   if (!status) {
     std::cerr << "运行桌宠失败: " << status.error() << "\n";
     return kStartFailure;
   }
+  updates.stop();
   app.stop();
+  if (process.restart_requested()) {
+    lumoth::Status relaunched = process.exec_again();
+    std::cerr << relaunched.error() << "\n";
+  }
   return *status;
 }

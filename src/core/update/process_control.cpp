@@ -1,0 +1,34 @@
+#include "core/update/process_control.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace lumoth {
+
+std::filesystem::path running_executable() {
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : path;
+}
+
+ProcessControl::ProcessControl(std::vector<std::string> args)
+    : ProcessControl(running_executable(), std::move(args)) {}
+
+ProcessControl::ProcessControl(std::filesystem::path executable, std::vector<std::string> args)
+    : executable_(std::move(executable)), args_(std::move(args)) {
+  if (args_.empty()) args_.push_back(executable_.string());
+}
+
+Status ProcessControl::exec_again() const {
+  if (executable_.empty()) return fail("the program's own file is unknown");
+  std::vector<char *> argv;
+  for (const std::string &arg : args_)
+    argv.push_back(const_cast<char *>(arg.c_str()));
+  argv.push_back(nullptr);
+  ::execv(executable_.c_str(), argv.data());
+  return fail(std::string("cannot start the program again: ") + std::strerror(errno));
+}
+
+} // namespace lumoth
