@@ -1,8 +1,4 @@
 // Stand-ins for views whose own modules arrive later.
 
-export function UpdateBar() {
-  return null;
-}
-
 /** Starts the hidden manager page; replaced by the real manager module. */
 export async function startManager(): Promise<void> {}
