@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -67,7 +68,12 @@ int main(int argc, char **argv) {
   std::optional<lumoth::BuiltInConfiguration> config = configuration();
   if (!config) return kStartFailure;
 
-  lumoth::UpdateService updates(config->updater, config->version);
+  lumoth::UpdaterSettings updater = config->updater;
+#ifdef LUMOTH_TEST_DOOR
+  // End-to-end tests keep the update check on loopback.
+  if (const char *endpoint = std::getenv("LUMOTH_TEST_UPDATE_ENDPOINT")) updater.endpoints = {endpoint};
+#endif
+  lumoth::UpdateService updates(updater, config->version);
   lumoth::ProcessControl process(args);
   lumoth::Expected<int> status =
       lumoth::run_gtk_shell(*config, {.updates = &updates, .process = &process}, app.handlers(*config));

@@ -1,5 +1,6 @@
 // Unpacking update packages, replacing the program file, and starting the
 // program again.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -159,6 +160,26 @@ TEST(ProcessControl, StartsTheProgramFileAgainWithTheSameArguments) {
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+
+TEST(ProcessControl, LeavesNoFileOfThisRunOpenInTheNext) {
+  ScratchFolder folder;
+  write_file(folder / "open", "x");
+  const int fd = ::open((folder / "open").c_str(), O_RDONLY); // deliberately without O_CLOEXEC
+  ASSERT_GT(fd, 2);
+  const std::string probe = "[ -e /proc/self/fd/" + std::to_string(fd) + " ] && exit 3 || exit 7";
+  ProcessControl control("/bin/sh", {"sh", "-c", probe});
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    (void)control.exec_again();
+    ::_exit(99);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::close(fd);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 7);
 }
