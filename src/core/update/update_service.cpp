@@ -112,9 +112,12 @@ void UpdateService::call(const std::string &command, const Json &args, Progress 
   }
   if (command == "resource_close") {
     auto id = update_id(args);
-    std::lock_guard lock(mutex_);
-    if (!id || updates_.erase(*id) == 0) return reply(fail("no such resource"));
-    return reply(Json(nullptr));
+    bool closed = false;
+    if (id) {
+      std::lock_guard lock(mutex_);
+      closed = updates_.erase(*id) > 0;
+    }
+    return reply(closed ? Expected<Json>(Json(nullptr)) : Expected<Json>(fail("no such resource")));
   }
   std::shared_ptr<Update> update = find(args);
   if (!update) return reply(fail("no such update"));
