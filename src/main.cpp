@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -12,6 +13,8 @@
 #include "core/app.hpp"
 #include "core/config.hpp"
 #include "core/profile.hpp"
+#include "core/update/process_control.hpp"
+#include "core/update/update_service.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
 namespace {
@@ -65,11 +68,24 @@ int main(int argc, char **argv) {
   std::optional<lumoth::BuiltInConfiguration> config = configuration();
   if (!config) return kStartFailure;
 
-  lumoth::Expected<int> status = lumoth::run_gtk_shell(*config, app.handlers(*config));
+  lumoth::UpdaterSettings updater = config->updater;
+#ifdef LUMOTH_TEST_DOOR
+  // End-to-end tests keep the update check on loopback.
+  if (const char *endpoint = std::getenv("LUMOTH_TEST_UPDATE_ENDPOINT")) updater.endpoints = {endpoint};
+#endif
+  lumoth::UpdateService updates(updater, config->version);
+  lumoth::ProcessControl process(args);
+  lumoth::Expected<int> status =
+      lumoth::run_gtk_shell(*config, {.updates = &updates, .process = &process}, app.handlers(*config));
   if (!status) {
     std::cerr << "运行桌宠失败: " << status.error() << "\n";
     return kStartFailure;
   }
+  updates.stop();
   app.stop();
+  if (process.restart_requested()) {
+    lumoth::Status relaunched = process.exec_again();
+    std::cerr << relaunched.error() << "\n";
+  }
   return *status;
 }

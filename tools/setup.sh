@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake pkg-config clang clang-format libclang-rt-dev
   libgtest-dev libgmock-dev
   libboost-dev libboost-system-dev libssl-dev ca-certificates
-  nlohmann-json3-dev libbrotli-dev libsodium-dev libicu-dev
+  nlohmann-json3-dev libbrotli-dev libsodium-dev libicu-dev zlib1g-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   xvfb xauth xcompmgr xdotool x11-utils imagemagick
   chromium fonts-noto-cjk

@@ -56,6 +56,12 @@ Status write_file_atomically(const std::filesystem::path &target, std::string_vi
     ::unlink(temp.c_str());
     return fail(system_error_text(error));
   }
+  // Make the rename itself durable; a failed flush changes nothing now.
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    (void)::fsync(dir);
+    ::close(dir);
+  }
   return done();
 }
 

@@ -109,6 +109,8 @@ export async function startApp({ display, args = [], home, env = {} } = {}) {
       XDG_RUNTIME_DIR: home,
       LUMOTH_TEST_DOOR_PORT: String(port),
       WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+      // The update bar checks on its own: keep that on a closed loopback port.
+      LUMOTH_TEST_UPDATE_ENDPOINT: 'https://127.0.0.1:1/downloads/updates/stable.json',
       ...env,
     },
     stdio: ['ignore', 'pipe', 'pipe'],

@@ -4,7 +4,7 @@ import { bodyClass, chooseView, queryParam, reportStartFailure } from './boot';
 import { insideShell, invoke } from './shell';
 import { AnimalsView } from './characters/AnimalsView';
 import { DesignView } from './characters/CharacterGallery';
-import { UpdateBar } from './views/placeholders';
+import { UpdateBar } from './update';
 import { PanelPage } from './panel';
 import { PetPage } from './pet';
 import { startManager } from './manager';

@@ -60,3 +60,52 @@ export function startDragging(): Promise<void> {
 export function appVersion(): Promise<string> {
   return required().builtin('app_version', {}) as Promise<string>;
 }
+
+// --- the update and process-control components (panel window only) ---------
+
+/** What the update component answers for an update that a check found. */
+export interface UpdateFound {
+  id: number;
+  version: string;
+  currentVersion: string;
+  notes: string | null;
+  date: string | null;
+  rawJson: unknown;
+}
+
+/** A download's progress, delivered as the event UPDATE_PROGRESS_EVENT to the calling window. */
+export type UpdateProgress =
+  | { id: number; event: 'started'; contentLength: number | null }
+  | { id: number; event: 'progress'; chunkLength: number }
+  | { id: number; event: 'finished' };
+
+export const UPDATE_PROGRESS_EVENT = 'update_progress';
+
+/** Reads the release manifest; null when there is no newer version. */
+export function updateCheck(timeoutMs: number): Promise<unknown> {
+  return required().builtin('update_check', { timeout: timeoutMs });
+}
+
+/** Downloads the update and verifies its signature; progress arrives as events. */
+export function updateDownload(id: number, timeoutMs: number): Promise<void> {
+  return required().builtin('update_download', { id, timeout: timeoutMs }) as Promise<void>;
+}
+
+/** Installs a downloaded and verified update. */
+export function updateInstall(id: number): Promise<void> {
+  return required().builtin('update_install', { id }) as Promise<void>;
+}
+
+export function updateDownloadAndInstall(id: number, timeoutMs: number): Promise<void> {
+  return required().builtin('update_download_and_install', { id, timeout: timeoutMs }) as Promise<void>;
+}
+
+/** Releases an object the shell keeps for the page (the update found by a check). */
+export function resourceClose(id: number): Promise<void> {
+  return required().builtin('resource_close', { id }) as Promise<void>;
+}
+
+/** Ends the program and starts it again. */
+export function processRestart(): Promise<void> {
+  return required().builtin('process_restart', {}) as Promise<void>;
+}

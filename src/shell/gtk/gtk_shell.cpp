@@ -14,6 +14,8 @@
 #include <mutex>
 #include <thread>
 
+#include "core/update/process_control.hpp"
+#include "core/update/update_service.hpp"
 #include "shell/gtk/menu_builder.hpp"
 #include "shell/gtk/test_door.hpp"
 
@@ -41,8 +43,9 @@ struct Slot {
 
 class GtkShell final : public Shell, public gtk::TestDoorHost {
 public:
-  GtkShell(const BuiltInConfiguration &config, AppHandlers handlers)
-      : config_(config), handlers_(std::move(handlers)), main_thread_(std::this_thread::get_id()) {
+  GtkShell(const BuiltInConfiguration &config, ShellComponents components, AppHandlers handlers)
+      : config_(config), components_(components), handlers_(std::move(handlers)),
+        main_thread_(std::this_thread::get_id()) {
     menu_choice_ = [this](const std::string &id) {
       if (id.starts_with(kShellEditPrefix)) return edit(id.substr(kShellEditPrefix.size()));
       if (menu_handler_) menu_handler_(id);
@@ -125,6 +128,7 @@ private:
   static void serve(WebKitURISchemeRequest *request, gpointer self);
 
   const BuiltInConfiguration &config_;
+  ShellComponents components_;
   AppHandlers handlers_;
   std::thread::id main_thread_;
   WebKitWebContext *context_ = nullptr;
@@ -228,7 +232,18 @@ void GtkShell::on_message(Slot &slot, JSCValue *value, WebKitScriptMessageReply 
   }
   const std::string kind = message.value("kind", "");
   const std::string cmd = message["cmd"];
+  Reply answer = [this, pending](Expected<Json> result) {
+    run_on_main([pending, result = std::move(result)] { pending->finish(result); });
+  };
   if (kind == "builtin") {
+    // The update commands answer later; their progress goes to the caller only.
+    if (components_.updates && UpdateService::handles(cmd) && command_allowed(config_, cmd, slot.label)) {
+      components_.updates->call(
+          cmd, message["args"],
+          [this, label = slot.label](const Json &event) { emit_to(label, kUpdateProgressEvent, event); },
+          std::move(answer));
+      return;
+    }
     pending->finish(builtin(slot, cmd, message["args"]));
     return;
   }
@@ -236,9 +251,6 @@ void GtkShell::on_message(Slot &slot, JSCValue *value, WebKitScriptMessageReply 
     pending->finish(fail("invalid command message"));
     return;
   }
-  Reply answer = [this, pending](Expected<Json> result) {
-    run_on_main([pending, result = std::move(result)] { pending->finish(result); });
-  };
   handlers_.dispatch(*this, CommandCall{slot.label, cmd, std::move(message["args"])}, std::move(answer));
 }
 
@@ -263,6 +275,12 @@ Expected<Json> GtkShell::builtin(Slot &slot, const std::string &cmd, const Json 
     return started ? Expected<Json>(Json(nullptr)) : Expected<Json>(fail(started.error()));
   }
   if (cmd == "app_version") return Json(config_.version);
+  if (cmd == "process_restart" && components_.process) {
+    // The relaunch itself happens once the event loop has ended.
+    components_.process->request_restart();
+    quit(0);
+    return Json(nullptr);
+  }
   return fail(cmd + " is not available");
 }
 
@@ -695,9 +713,10 @@ gboolean on_script_message_with_reply(WebKitUserContentManager *, JSCValue *valu
 
 } // namespace
 
-Expected<int> run_gtk_shell(const BuiltInConfiguration &config, AppHandlers handlers) {
+Expected<int> run_gtk_shell(const BuiltInConfiguration &config, ShellComponents components,
+                            AppHandlers handlers) {
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
-  auto shell = std::make_unique<GtkShell>(config, std::move(handlers));
+  auto shell = std::make_unique<GtkShell>(config, components, std::move(handlers));
   if (Status started = shell->start(); !started) return fail(started.error());
   int status = shell->run();
   // Worker threads may still post to the shell; it lives until the process ends.

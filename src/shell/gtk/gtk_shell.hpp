@@ -6,9 +6,19 @@
 
 namespace lumoth {
 
+class UpdateService;
+class ProcessControl;
+
+// The shell's own components that the panel's built-in commands reach.
+struct ShellComponents {
+  UpdateService *updates = nullptr;
+  ProcessControl *process = nullptr;
+};
+
 // Creates the windows of the configuration, calls `handlers.setup`, and runs
 // the event loop. Returns the exit status, or the error that kept the shell
 // from starting.
-Expected<int> run_gtk_shell(const BuiltInConfiguration &config, AppHandlers handlers);
+Expected<int> run_gtk_shell(const BuiltInConfiguration &config, ShellComponents components,
+                            AppHandlers handlers);
 
 } // namespace lumoth
