@@ -112,3 +112,20 @@ TEST(Configuration, AccessTable) {
 
 } // namespace
 } // namespace lumoth
+
+namespace lumoth {
+namespace {
+
+// The update bar's accepted origin and the settings' default server are one origin.
+TEST(Configuration, ThePageAcceptsUpdatesFromTheDefaultRelayServer) {
+  std::ifstream in(std::filesystem::path(LUMOTH_SOURCE_DIR) / "web/src/update/destination.ts");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::smatch found;
+  const std::string source = text.str();
+  ASSERT_TRUE(std::regex_search(source, found, std::regex(R"(DEFAULT_RELAY_ORIGIN = '([^']*)')")));
+  EXPECT_EQ(found[1].str(), kDefaultRelayServer);
+}
+
+} // namespace
+} // namespace lumoth
