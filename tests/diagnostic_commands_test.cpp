@@ -5,10 +5,14 @@
 #include "core/diagnostic_commands.hpp"
 #include "core/lossy_utf8.hpp"
 #include "shell/memory/memory_shell.hpp"
+#include "support/fixed_clock.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace lumoth {
 namespace {
+
+using testing_support::clock_at;
+using testing_support::kNow;
 
 using namespace std::chrono;
 using testing_support::folder_names;
@@ -16,12 +20,7 @@ using testing_support::read_file;
 using testing_support::ScratchFolder;
 using testing_support::write_file;
 
-constexpr std::int64_t kNow = 1'700'000'000'000;
 constexpr const char *kUuid = "123e4567-e89b-12d3-a456-426614174000";
-
-diagnostics::Clock clock_at(std::int64_t ms) {
-  return [ms] { return system_clock::time_point(milliseconds(ms)); };
-}
 
 struct DiagnosticCommands : testing::Test {
   ScratchFolder profile;

@@ -3,23 +3,20 @@
 #include <chrono>
 
 #include "core/diagnostics.hpp"
+#include "support/fixed_clock.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace lumoth {
 namespace {
 
 using namespace std::chrono;
+using testing_support::clock_at;
 using testing_support::file_mode;
 using testing_support::folder_names;
+using testing_support::kNow;
 using testing_support::read_file;
 using testing_support::ScratchFolder;
 using testing_support::write_file;
-
-constexpr std::int64_t kNow = 1'700'000'000'000;
-
-diagnostics::Clock clock_at(std::int64_t ms) {
-  return [ms] { return system_clock::time_point(milliseconds(ms)); };
-}
 
 struct Export : testing::Test {
   ScratchFolder profile;

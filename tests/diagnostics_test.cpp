@@ -8,25 +8,23 @@
 #include <sys/resource.h>
 
 #include "core/diagnostics.hpp"
+#include "support/fixed_clock.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace lumoth {
 namespace {
 
 using namespace std::chrono;
+using testing_support::clock_at;
 using testing_support::file_mode;
 using testing_support::folder_names;
+using testing_support::kNow;
 using testing_support::read_file;
 using testing_support::ScratchFolder;
 using testing_support::write_file;
 
-constexpr std::int64_t kNow = 1'700'000'000'000;
 constexpr std::int64_t kFourteenDays = 1'209'600'000;
 constexpr const char *kUuid = "123e4567-e89b-12d3-a456-426614174000";
-
-diagnostics::Clock clock_at(std::int64_t ms) {
-  return [ms] { return system_clock::time_point(milliseconds(ms)); };
-}
 
 Json entry(std::uint64_t at, const std::string &code = "APP_START", Json trace = nullptr) {
   return Json{{"at", at}, {"code", code}, {"platform", "x86_64"}, {"traceId", trace}, {"version", "0.8.4"}};

@@ -26,20 +26,20 @@ Failure invalid(const std::string &command, const char *key, const std::string &
 } // namespace
 
 Expected<Json> assemble_arguments(const std::string &command, const Json &args,
-                                  std::span<const ArgSpec> specs) {
+                                  std::span<const ArgSpec> args_table) {
   Json out = Json::object();
-  for (const ArgSpec &spec : specs) {
-    const bool present = args.is_object() && args.contains(spec.key);
+  for (const ArgSpec &arg : args_table) {
+    const bool present = args.is_object() && args.contains(arg.key);
     if (!present) {
-      if (spec.type == ArgType::OptionalText) {
-        out[spec.key] = nullptr;
+      if (arg.type == ArgType::OptionalText) {
+        out[arg.key] = nullptr;
         continue;
       }
-      return invalid(command, spec.key, "command " + command + " missing required key " + spec.key);
+      return invalid(command, arg.key, "command " + command + " missing required key " + arg.key);
     }
-    const Json &value = args.at(spec.key);
+    const Json &value = args.at(arg.key);
     bool ok = false;
-    switch (spec.type) {
+    switch (arg.type) {
     case ArgType::Any:
       ok = true;
       break;
@@ -56,8 +56,8 @@ Expected<Json> assemble_arguments(const std::string &command, const Json &args,
       ok = value.is_string() || value.is_null();
       break;
     }
-    if (!ok) return invalid(command, spec.key, std::string("expected ") + type_name(spec.type));
-    out[spec.key] = spec.type == ArgType::Number ? Json(value.get<double>()) : value;
+    if (!ok) return invalid(command, arg.key, std::string("expected ") + type_name(arg.type));
+    out[arg.key] = arg.type == ArgType::Number ? Json(value.get<double>()) : value;
   }
   return out;
 }

@@ -20,6 +20,6 @@ struct ArgSpec {
 // optional text as null), or the invalid-arguments rejection naming the key
 // and the command.
 Expected<Json> assemble_arguments(const std::string &command, const Json &args,
-                                  std::span<const ArgSpec> specs);
+                                  std::span<const ArgSpec> args_table);
 
 } // namespace lumoth

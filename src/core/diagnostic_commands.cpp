@@ -1,5 +1,9 @@
 #include "core/diagnostic_commands.hpp"
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "core/arguments.hpp"
 #include "core/lossy_utf8.hpp"
 #include "core/window_rules.hpp"
@@ -12,8 +16,6 @@ constexpr const char *kExportPrefix = "桌宠诊断-";
 constexpr const char *kExportSuffix = ".json";
 
 constexpr ArgSpec kRecordArgs[] = {{"code", ArgType::Text}, {"trace", ArgType::OptionalText}};
-
-} // namespace
 
 std::string diagnostics_export_name(std::uint64_t seconds) {
   return kExportPrefix + std::to_string(seconds) + kExportSuffix;
@@ -36,6 +38,8 @@ Expected<std::string> diagnostic_export(const std::string &label, const std::fil
   if (auto written = diagnostics::export_log(profile_dir, target); !written) return fail(written.error());
   return lossy_utf8(target.string());
 }
+
+} // namespace
 
 Expected<Json> diagnostic_record_command(const CommandCall &call, const std::filesystem::path &profile_dir,
                                          const diagnostics::Clock &clock) {

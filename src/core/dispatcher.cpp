@@ -14,7 +14,9 @@
 namespace lumoth {
 namespace {
 
-using Body = std::function<Expected<Json>(Shell &, Runtime &, const std::string &label, const Json &args)>;
+// A body gets the call (its label, and the raw arguments for commands that read
+// their own) and the arguments assembled from the row's list.
+using Body = std::function<Expected<Json>(Shell &, Runtime &, const CommandCall &call, const Json &args)>;
 
 struct Command {
   std::vector<ArgSpec> args;
@@ -34,11 +36,13 @@ const std::map<std::string, Command> &commands() {
        {{}, [](Shell &, Runtime &rt, auto &, auto &) { return Expected<Json>(get_snapshot(rt)); }}},
       {"relay",
        {{{"command", ArgType::Any}},
-        [](Shell &sh, Runtime &, auto &label, auto &a) { return null_or(relay(sh, label, a["command"])); }}},
+        [](Shell &sh, Runtime &, auto &call, auto &a) {
+          return null_or(relay(sh, call.label, a["command"]));
+        }}},
       {"publish",
        {{{"snapshot", ArgType::Any}},
-        [](Shell &sh, Runtime &rt, auto &label, auto &a) {
-          return null_or(publish(sh, rt, label, a["snapshot"]));
+        [](Shell &sh, Runtime &rt, auto &call, auto &a) {
+          return null_or(publish(sh, rt, call.label, a["snapshot"]));
         }}},
       {"open_panel",
        {{},
@@ -60,35 +64,36 @@ const std::map<std::string, Command> &commands() {
         [](Shell &sh, Runtime &rt, auto &, auto &a) { return null_or(pet_opacity(sh, rt, a["value"])); }}},
       {"pet_visible",
        {{{"visible", ArgType::Boolean}},
-        [](Shell &sh, Runtime &rt, auto &label, auto &a) {
-          return null_or(pet_visible(sh, rt, label, a["visible"]));
+        [](Shell &sh, Runtime &rt, auto &call, auto &a) {
+          return null_or(pet_visible(sh, rt, call.label, a["visible"]));
         }}},
       {"set_server",
        {{{"server", ArgType::Text}},
-        [](Shell &, Runtime &rt, auto &label, auto &a) {
-          return null_or(set_server(rt, label, a["server"]));
+        [](Shell &, Runtime &rt, auto &call, auto &a) {
+          return null_or(set_server(rt, call.label, a["server"]));
         }}},
+      // The two diagnostics commands assemble their own arguments.
       {"diagnostic_record",
-       {{{"code", ArgType::Text}, {"trace", ArgType::OptionalText}},
-        [](Shell &, Runtime &rt, auto &label, auto &a) {
-          return diagnostic_record_command({label, "diagnostic_record", a}, rt.profile_dir());
+       {{},
+        [](Shell &, Runtime &rt, auto &call, auto &) {
+          return diagnostic_record_command(call, rt.profile_dir());
         }}},
       {"diagnostic_export",
        {{},
-        [](Shell &sh, Runtime &rt, auto &label, auto &a) {
-          return diagnostic_export_command({label, "diagnostic_export", a}, rt.profile_dir(), sh);
+        [](Shell &sh, Runtime &rt, auto &call, auto &) {
+          return diagnostic_export_command(call, rt.profile_dir(), sh);
         }}},
       {"socket_send",
        {{{"message", ArgType::Any}},
-        [](Shell &, Runtime &rt, auto &label, auto &a) {
-          return socket_send(rt.relay, label, a["message"]);
+        [](Shell &, Runtime &rt, auto &call, auto &a) {
+          return socket_send(rt.relay, call.label, a["message"]);
         }}},
       {"socket_close",
-       {{}, [](Shell &, Runtime &rt, auto &label, auto &) { return socket_close(rt.relay, label); }}},
+       {{}, [](Shell &, Runtime &rt, auto &call, auto &) { return socket_close(rt.relay, call.label); }}},
       {"pet_menu",
        {{{"x", ArgType::Number}, {"y", ArgType::Number}},
-        [](Shell &sh, Runtime &, auto &label, auto &a) {
-          return null_or(pet_menu(sh, label, a["x"], a["y"]));
+        [](Shell &sh, Runtime &, auto &call, auto &a) {
+          return null_or(pet_menu(sh, call.label, a["x"], a["y"]));
         }}},
   };
   return table;
@@ -124,7 +129,7 @@ bool Dispatcher::dispatch(Shell &shell, const CommandCall &call, const Reply &re
     reply(fail("state not managed for command `" + call.name + "`"));
     return true;
   }
-  reply(found->second.body(shell, *runtime_, call.label, *args));
+  reply(found->second.body(shell, *runtime_, call, *args));
   return true;
 }
 

@@ -3,59 +3,11 @@
 // shows both on demo data, serves it on 127.0.0.1, drives Debian's Chromium through it,
 // checks what a person would see and what would be sent, and saves screenshots.
 // Usage: node web/tests/days-screens.mjs [screenshot folder, default /tmp/lumoth-screens]
-import { createServer } from 'node:http';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { build } from 'vite';
-import { chromium } from 'playwright-core';
+import { join } from 'node:path';
+import { openBrowserCheck, expect, near } from './browser-check.mjs';
 
-const webDir = fileURLToPath(new URL('..', import.meta.url));
-const shots = process.argv[2] ?? '/tmp/lumoth-screens';
-mkdirSync(shots, { recursive: true });
+const { shots, base, browser, check, finish } = await openBrowserCheck({ name: 'days', input: 'tests/days-harness/index.html', page: '/tests/days-harness/index.html' });
 
-const outDir = mkdtempSync(join(tmpdir(), 'lumoth-days-'));
-await build({
-  root: webDir,
-  logLevel: 'warn',
-  build: { outDir, emptyOutDir: true, rollupOptions: { input: join(webDir, 'tests/days-harness/index.html') } },
-});
-
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png' };
-const server = createServer((req, res) => {
-  const url = new URL(req.url, 'http://127.0.0.1');
-  const file = normalize(join(outDir, decodeURIComponent(url.pathname)));
-  if (!file.startsWith(outDir) || !existsSync(file) || !statSync(file).isFile()) {
-    res.writeHead(404).end();
-    return;
-  }
-  res.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream' }).end(readFileSync(file));
-});
-await new Promise((r) => server.listen(0, '127.0.0.1', r));
-const base = `http://127.0.0.1:${server.address().port}/tests/days-harness/index.html`;
-
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-});
-
-let passed = 0;
-let failed = 0;
-async function check(name, fn) {
-  try {
-    await fn();
-    passed++;
-    console.log(`ok   ${name}`);
-  } catch (e) {
-    failed++;
-    console.log(`FAIL ${name}: ${e instanceof Error ? e.message : e}`);
-  }
-}
-function expect(cond, text) {
-  if (!cond) throw new Error(text);
-}
-const near = (a, b) => Math.abs(a - b) < 0.6;
 const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 
 async function open(query = '', viewport = { width: 760, height: 1000 }) {
@@ -244,9 +196,4 @@ const texts = (page, selector) => page.locator(selector).allTextContents();
   await context.close();
 }
 
-await browser.close();
-server.close();
-rmSync(outDir, { recursive: true, force: true });
-console.log(`screenshots in ${shots}`);
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+await finish();

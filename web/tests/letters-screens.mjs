@@ -4,90 +4,13 @@
 // Debian's Chromium through a stand-in window shell, draws with the mouse, checks what a
 // person would see and what is relayed, and saves screenshots.
 // Usage: node web/tests/letters-screens.mjs [screenshot folder, default /tmp/lumoth-screens]
-import { createServer } from 'node:http';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { build } from 'vite';
-import { chromium } from 'playwright-core';
+import { join } from 'node:path';
+import { openBrowserCheck, expect, near, fakeShellScript, webDir } from './browser-check.mjs';
 
-const webDir = fileURLToPath(new URL('..', import.meta.url));
-const shots = process.argv[2] ?? '/tmp/lumoth-screens';
-mkdirSync(shots, { recursive: true });
+const { shots, base, browser, check, finish } = await openBrowserCheck({ name: 'letters', root: join(webDir, 'tests/letters-harness') });
 
-const outDir = mkdtempSync(join(tmpdir(), 'lumoth-letters-'));
-await build({
-  root: join(webDir, 'tests/letters-harness'),
-  configFile: join(webDir, 'vite.config.ts'),
-  logLevel: 'warn',
-  build: { outDir, emptyOutDir: true },
-});
-
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png' };
-const server = createServer((req, res) => {
-  const url = new URL(req.url, 'http://127.0.0.1');
-  const file = normalize(join(outDir, decodeURIComponent(url.pathname === '/' ? '/index.html' : url.pathname)));
-  if (!file.startsWith(outDir) || !existsSync(file) || !statSync(file).isFile()) {
-    res.writeHead(404).end();
-    return;
-  }
-  res.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream' }).end(readFileSync(file));
-});
-await new Promise((r) => server.listen(0, '127.0.0.1', r));
-const base = `http://127.0.0.1:${server.address().port}/index.html`;
-
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-});
-
-let passed = 0;
-let failed = 0;
-async function check(name, fn) {
-  try {
-    await fn();
-    passed++;
-    console.log(`ok   ${name}`);
-  } catch (e) {
-    failed++;
-    console.log(`FAIL ${name}: ${e instanceof Error ? e.message : e}`);
-  }
-}
-function expect(cond, text) {
-  if (!cond) throw new Error(text);
-}
-const near = (a, b, tolerance = 0.6) => Math.abs(a - b) < tolerance;
 
 /** The window shell's internals as the panel sees them; window.__emit delivers events. */
-function fakeShellScript({ nativeInfo, snapshot, drafts }) {
-  // Only on the first load: a reload must find what the page itself stored.
-  if (!sessionStorage.getItem('seeded')) {
-    for (const [k, v] of Object.entries(drafts)) localStorage.setItem(k, v);
-    sessionStorage.setItem('seeded', '1');
-  }
-  window.__calls = [];
-  const handlers = new Map();
-  let next = 1;
-  window.__emit = (event, payload) => {
-    for (const [e, h] of [...handlers.values()]) if (e === event) h(payload);
-  };
-  window.__LUMOTH_INTERNALS__ = {
-    invoke: async (cmd, args) => {
-      window.__calls.push({ cmd, args });
-      if (cmd === 'native_info') return nativeInfo;
-      if (cmd === 'get_snapshot') return snapshot;
-      return null;
-    },
-    builtin: async () => null,
-    listen: (event, handler) => {
-      const id = next++;
-      handlers.set(id, [event, handler]);
-      return id;
-    },
-    unlisten: (id) => handlers.delete(id),
-  };
-}
 
 const SERVER = 'https://relay.example';
 const NOTE_KEY = `note:${SERVER}:pair-1:default`;
@@ -298,9 +221,4 @@ const relayed = (page) => page.evaluate(() => window.__calls.filter((c) => c.cmd
   await context.close();
 }
 
-await browser.close();
-server.close();
-rmSync(outDir, { recursive: true, force: true });
-console.log(`screenshots in ${shots}`);
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+await finish();

@@ -3,80 +3,13 @@
 // Chromium through a stand-in window shell with a paired snapshot holding chat, memories,
 // suggestions and icebreaker tasks, checks what a person would see and saves screenshots.
 // Usage: node web/tests/room-screens.mjs [screenshot folder, default /tmp/lumoth-screens]
-import { createServer } from 'node:http';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { build } from 'vite';
-import { chromium } from 'playwright-core';
+import { join } from 'node:path';
+import { openBrowserCheck, expect, near, fakeShellScript } from './browser-check.mjs';
 
-const webDir = fileURLToPath(new URL('..', import.meta.url));
-const shots = process.argv[2] ?? '/tmp/lumoth-screens';
-mkdirSync(shots, { recursive: true });
+const { shots, base, browser, check, finish } = await openBrowserCheck({ name: 'room' });
 
-const outDir = mkdtempSync(join(tmpdir(), 'lumoth-room-'));
-await build({ root: webDir, logLevel: 'warn', build: { outDir, emptyOutDir: true } });
-
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png' };
-const server = createServer((req, res) => {
-  const url = new URL(req.url, 'http://127.0.0.1');
-  const file = normalize(join(outDir, decodeURIComponent(url.pathname === '/' ? '/index.html' : url.pathname)));
-  if (!file.startsWith(outDir) || !existsSync(file) || !statSync(file).isFile()) {
-    res.writeHead(404).end();
-    return;
-  }
-  res.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream' }).end(readFileSync(file));
-});
-await new Promise((r) => server.listen(0, '127.0.0.1', r));
-const base = `http://127.0.0.1:${server.address().port}/index.html`;
-
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-});
-
-let passed = 0;
-let failed = 0;
-async function check(name, fn) {
-  try {
-    await fn();
-    passed++;
-    console.log(`ok   ${name}`);
-  } catch (e) {
-    failed++;
-    console.log(`FAIL ${name}: ${e instanceof Error ? e.message : e}`);
-  }
-}
-function expect(cond, text) {
-  if (!cond) throw new Error(text);
-}
-const near = (a, b, tolerance = 0.6) => Math.abs(a - b) < tolerance;
 
 /** The window shell's internals, standing in: answers and records commands, emits events. */
-function fakeShellScript({ nativeInfo, snapshot }) {
-  window.__calls = [];
-  const handlers = new Map();
-  let next = 1;
-  window.__emit = (event, payload) => {
-    for (const [e, h] of [...handlers.values()]) if (e === event) h(payload);
-  };
-  window.__LUMOTH_INTERNALS__ = {
-    invoke: async (cmd, args) => {
-      window.__calls.push({ cmd, args });
-      if (cmd === 'native_info') return nativeInfo;
-      if (cmd === 'get_snapshot') return snapshot;
-      return null;
-    },
-    builtin: async () => null,
-    listen: (event, handler) => {
-      const id = next++;
-      handlers.set(id, [event, handler]);
-      return id;
-    },
-    unlisten: (id) => handlers.delete(id),
-  };
-}
 
 const SELF = 'user-me';
 const PEER = 'user-peer';
@@ -307,9 +240,4 @@ const shoot = async (page, name) => {
   await context.close();
 }
 
-await browser.close();
-server.close();
-rmSync(outDir, { recursive: true, force: true });
-console.log(`screenshots in ${shots}`);
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+await finish();

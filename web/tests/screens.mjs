@@ -2,56 +2,12 @@
 // Browser check of the design and animals views: builds the page, serves it on 127.0.0.1,
 // drives Debian's Chromium, checks what a person would see and saves screenshots.
 // Usage: node web/tests/screens.mjs [screenshot folder, default /tmp/lumoth-screens]
-import { createServer } from 'node:http';
-import { mkdirSync, readFileSync, existsSync, statSync } from 'node:fs';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { build } from 'vite';
-import { chromium } from 'playwright-core';
+import { join } from 'node:path';
 import { PNG } from 'pngjs';
+import { openBrowserCheck, expect } from './browser-check.mjs';
 
-const webDir = fileURLToPath(new URL('..', import.meta.url));
-const shots = process.argv[2] ?? '/tmp/lumoth-screens';
-mkdirSync(shots, { recursive: true });
+const { shots, base, browser, check, finish } = await openBrowserCheck({ name: 'page' });
 
-const outDir = mkdtempSync(join(tmpdir(), 'lumoth-page-'));
-await build({ root: webDir, logLevel: 'warn', build: { outDir, emptyOutDir: true } });
-
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png' };
-const server = createServer((req, res) => {
-  const url = new URL(req.url, 'http://127.0.0.1');
-  const file = normalize(join(outDir, decodeURIComponent(url.pathname === '/' ? '/index.html' : url.pathname)));
-  if (!file.startsWith(outDir) || !existsSync(file) || !statSync(file).isFile()) {
-    res.writeHead(404).end();
-    return;
-  }
-  res.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream' }).end(readFileSync(file));
-});
-await new Promise((r) => server.listen(0, '127.0.0.1', r));
-const base = `http://127.0.0.1:${server.address().port}/index.html`;
-
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-});
-
-let passed = 0;
-let failed = 0;
-async function check(name, fn) {
-  try {
-    await fn();
-    passed++;
-    console.log(`ok   ${name}`);
-  } catch (e) {
-    failed++;
-    console.log(`FAIL ${name}: ${e instanceof Error ? e.message : e}`);
-  }
-}
-function expect(cond, text) {
-  if (!cond) throw new Error(text);
-}
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function open(query, options = {}) {
@@ -264,9 +220,4 @@ async function inkShare(locator) {
   await animals.context.close();
 }
 
-await browser.close();
-server.close();
-rmSync(outDir, { recursive: true, force: true });
-console.log(`screenshots in ${shots}`);
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+await finish();

@@ -194,9 +194,8 @@ void GtkShell::serve(WebKitURISchemeRequest *request, gpointer self_ptr) {
 // page's promise so that nothing waits forever.
 class PendingReply {
 public:
-  PendingReply(GtkShell *shell, WebKitScriptMessageReply *reply, JSCContext *context)
-      : shell_(shell), reply_(webkit_script_message_reply_ref(reply)),
-        context_(JSC_CONTEXT(g_object_ref(context))) {}
+  PendingReply(WebKitScriptMessageReply *reply, JSCContext *context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
   ~PendingReply() {
     if (reply_) finish(fail("command was dropped"));
   }
@@ -216,7 +215,6 @@ public:
   }
 
 private:
-  GtkShell *shell_;
   WebKitScriptMessageReply *reply_;
   JSCContext *context_;
 };
@@ -225,7 +223,7 @@ void GtkShell::on_message(Slot &slot, JSCValue *value, WebKitScriptMessageReply 
   char *text = jsc_value_to_json(value, 0);
   Json message = text ? Json::parse(text, nullptr, false) : Json();
   g_free(text);
-  auto pending = std::make_shared<PendingReply>(this, reply, jsc_value_get_context(value));
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
   if (!message.is_object() || !message["cmd"].is_string() || !message["args"].is_object()) {
     pending->finish(fail("invalid command message"));
     return;

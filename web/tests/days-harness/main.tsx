@@ -1,5 +1,5 @@
 // A small page for the browser check of the days section and the weather box: both
-// components on demo data inside a stand-in for the room panel's card. The check drives it
+// components on demo data inside the room panel's card markup. The check drives it
 // through window.__show (a new snapshot) and reads what was sent from window.__sent.
 import { render } from 'preact';
 import '../../src/styles/base.css';
@@ -10,7 +10,7 @@ import type { StoredDay } from '../../src/relay/records';
 import { initialSnapshot } from '../../src/relay/snapshot';
 import type { Snapshot } from '../../src/relay/snapshot';
 import { WeatherBox } from '../../src/weather';
-import './stand-in.css';
+import '../../src/room/room.css';
 
 declare global {
   interface Window {

@@ -3,6 +3,7 @@
 import { render } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 import '../../src/styles/base.css';
+import '../../src/room/room.css';
 import type { ControlMessage } from '../../src/control';
 import { CardGame } from '../../src/game';
 import type { PanelDeps } from '../../src/panel/deps';

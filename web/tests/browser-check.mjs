@@ -1,0 +1,115 @@
+// What every browser check shares: the page built and served on 127.0.0.1,
+// Debian's Chromium driven headless, a small pass/fail tally, and a stand-in for
+// the window shell's internals.
+import { createServer } from 'node:http';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { extname, join, normalize } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { build } from 'vite';
+import { chromium } from 'playwright-core';
+
+export const webDir = fileURLToPath(new URL('..', import.meta.url));
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png' };
+
+/**
+ * Builds the page (or a harness page: `input` is an HTML file under web/, or `root` a
+ * folder with its own index.html), serves it and starts Chromium. `page` is the path
+ * of the page to open, relative to the server's root.
+ */
+export async function openBrowserCheck({ name, input, root, page = '/index.html' }) {
+  const shots = process.argv[2] ?? '/tmp/lumoth-screens';
+  mkdirSync(shots, { recursive: true });
+
+  const outDir = mkdtempSync(join(tmpdir(), `lumoth-${name}-`));
+  await build({
+    root: root ?? webDir,
+    configFile: join(webDir, 'vite.config.ts'),
+    logLevel: 'warn',
+    build: { outDir, emptyOutDir: true, ...(input ? { rollupOptions: { input: join(webDir, input) } } : {}) },
+  });
+
+  const server = createServer((req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    const file = normalize(join(outDir, decodeURIComponent(url.pathname === '/' ? '/index.html' : url.pathname)));
+    if (!file.startsWith(outDir) || !existsSync(file) || !statSync(file).isFile()) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream' }).end(readFileSync(file));
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const base = `http://127.0.0.1:${server.address().port}${page}`;
+
+  const browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+
+  let passed = 0;
+  let failed = 0;
+  async function check(label, fn) {
+    try {
+      await fn();
+      passed++;
+      console.log(`ok   ${label}`);
+    } catch (e) {
+      failed++;
+      console.log(`FAIL ${label}: ${e instanceof Error ? e.message : e}`);
+    }
+  }
+
+  async function finish() {
+    await browser.close();
+    server.close();
+    rmSync(outDir, { recursive: true, force: true });
+    console.log(`screenshots in ${shots}`);
+    console.log(`${passed} passed, ${failed} failed`);
+    process.exit(failed ? 1 : 0);
+  }
+
+  return { shots, base, browser, check, finish };
+}
+
+export function expect(cond, text) {
+  if (!cond) throw new Error(text);
+}
+
+export const near = (a, b, tolerance = 0.6) => Math.abs(a - b) < tolerance;
+
+/**
+ * A stand-in for the window shell's internals, for `page.addInitScript`: answers
+ * native_info and get_snapshot, records every command in window.__calls, lets the test
+ * emit events through window.__emit, fails pet_menu while window.__menuFails is set,
+ * and seeds local storage with `drafts` on the first load only (a reload must find
+ * what the page itself stored).
+ */
+export function fakeShellScript({ nativeInfo, snapshot, drafts }) {
+  if (drafts && !sessionStorage.getItem('seeded')) {
+    for (const [k, v] of Object.entries(drafts)) localStorage.setItem(k, v);
+    sessionStorage.setItem('seeded', '1');
+  }
+  window.__calls = [];
+  const handlers = new Map();
+  let next = 1;
+  window.__emit = (event, payload) => {
+    for (const [e, h] of [...handlers.values()]) if (e === event) h(payload);
+  };
+  window.__LUMOTH_INTERNALS__ = {
+    invoke: async (cmd, args) => {
+      window.__calls.push({ cmd, args });
+      if (cmd === 'native_info') return nativeInfo;
+      if (cmd === 'get_snapshot') return snapshot;
+      if (cmd === 'pet_menu' && window.__menuFails) throw '无法弹出菜单';
+      return null;
+    },
+    builtin: async () => null,
+    listen: (event, handler) => {
+      const id = next++;
+      handlers.set(id, [event, handler]);
+      return id;
+    },
+    unlisten: (id) => handlers.delete(id),
+  };
+}
