@@ -96,10 +96,4 @@ void open_test_door(TestDoorHost &host) {
 
 } // namespace lumoth::gtk
 
-#else
-
-namespace lumoth::gtk {
-void open_test_door(TestDoorHost &) {}
-} // namespace lumoth::gtk
-
 #endif

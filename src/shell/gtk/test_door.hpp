@@ -21,8 +21,8 @@ public:
                         std::function<void(Expected<Json>)> done) = 0;
 };
 
-// Listens on 127.0.0.1:$LUMOTH_TEST_DOOR_PORT when that is set; a no-op in
-// the shipped program.
+// Listens on 127.0.0.1:$LUMOTH_TEST_DOOR_PORT when that is set. Exists in
+// test builds only.
 void open_test_door(TestDoorHost &host);
 
 } // namespace lumoth::gtk

@@ -1,0 +1,152 @@
+#include "shell/gtk/command_channel.hpp"
+
+#include <memory>
+
+#include "core/update/process_control.hpp"
+#include "core/update/update_service.hpp"
+
+namespace lumoth {
+extern const std::string_view kBridgeScript;
+}
+
+namespace lumoth::gtk {
+namespace {
+
+constexpr const char *kChannel = "lumoth";
+
+std::string dump(const Json &value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// Answers a page's call once; a reply dropped unanswered still settles the
+// page's promise so that nothing waits forever.
+class PendingReply {
+public:
+  PendingReply(WebKitScriptMessageReply *reply, JSCContext *context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ~PendingReply() {
+    if (reply_) finish(fail("command was dropped"));
+  }
+  void finish(const Expected<Json> &result) {
+    if (!reply_) return;
+    if (result) {
+      const std::string text = dump(*result);
+      JSCValue *value = jsc_value_new_from_json(context_, text.c_str());
+      webkit_script_message_reply_return_value(reply_, value);
+      g_object_unref(value);
+    } else {
+      webkit_script_message_reply_return_error_message(reply_, result.error().c_str());
+    }
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
+    reply_ = nullptr;
+  }
+
+private:
+  WebKitScriptMessageReply *reply_;
+  JSCContext *context_;
+};
+
+} // namespace
+
+// Which window a content manager's messages come from; lives as long as the
+// signal connection.
+struct CommandChannel::Endpoint {
+  CommandChannel *channel;
+  std::string label;
+};
+
+CommandChannel::CommandChannel(Shell &shell, const BuiltInConfiguration &config, ShellComponents components,
+                               Dispatch dispatch)
+    : shell_(shell), config_(config), components_(components), dispatch_(std::move(dispatch)) {}
+
+WebKitUserContentManager *CommandChannel::new_content_manager(const std::string &label) {
+  WebKitUserContentManager *content = webkit_user_content_manager_new();
+  const std::string bridge(kBridgeScript);
+  WebKitUserScript *script =
+      webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  g_signal_connect_data(
+      content, (std::string("script-message-with-reply-received::") + kChannel).c_str(),
+      G_CALLBACK(on_message), new Endpoint{this, label},
+      [](gpointer endpoint, GClosure *) { delete static_cast<Endpoint *>(endpoint); }, GConnectFlags(0));
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kChannel, nullptr);
+  return content;
+}
+
+gboolean CommandChannel::on_message(WebKitUserContentManager *, JSCValue *value,
+                                    WebKitScriptMessageReply *reply, gpointer endpoint_ptr) {
+  auto *endpoint = static_cast<Endpoint *>(endpoint_ptr);
+  endpoint->channel->receive(endpoint->label, value, reply);
+  return TRUE;
+}
+
+void CommandChannel::receive(const std::string &label, JSCValue *value, WebKitScriptMessageReply *reply) {
+  char *text = jsc_value_to_json(value, 0);
+  Json message = text ? Json::parse(text, nullptr, false) : Json();
+  g_free(text);
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  if (!message.is_object() || !message["cmd"].is_string() || !message["args"].is_object()) {
+    pending->finish(fail("invalid command message"));
+    return;
+  }
+  const std::string kind = message.value("kind", "");
+  const std::string cmd = message["cmd"];
+  Reply answer = [this, pending](Expected<Json> result) {
+    shell_.run_on_main([pending, result = std::move(result)] { pending->finish(result); });
+  };
+  if (kind == "builtin") {
+    // The update commands answer later; their progress goes to the caller only.
+    if (components_.updates && UpdateService::handles(cmd) && command_allowed(config_, cmd, label)) {
+      components_.updates->call(
+          cmd, message["args"],
+          [this, label](const Json &event) { shell_.emit_to(label, kUpdateProgressEvent, event); },
+          std::move(answer));
+      return;
+    }
+    pending->finish(builtin(label, cmd, message["args"]));
+    return;
+  }
+  if (kind != "invoke" || !dispatch_) {
+    pending->finish(fail("invalid command message"));
+    return;
+  }
+  dispatch_(shell_, CommandCall{label, cmd, std::move(message["args"])}, std::move(answer));
+}
+
+Expected<Json> CommandChannel::builtin(const std::string &label, const std::string &cmd, const Json &args) {
+  if (!command_allowed(config_, cmd, label)) {
+    return fail(cmd + " not allowed on window " + label);
+  }
+  if (cmd == "event_listen" || cmd == "event_unlisten") return Json(nullptr);
+  if (cmd == "event_emit" || cmd == "event_emit_to") {
+    if (!args.contains("event") || !args["event"].is_string()) return fail("missing event name");
+    const Json payload = args.value("payload", Json(nullptr));
+    if (cmd == "event_emit")
+      shell_.emit(args["event"], payload);
+    else if (args.contains("label") && args["label"].is_string())
+      shell_.emit_to(args["label"], args["event"], payload);
+    else
+      return fail("missing window label");
+    return Json(nullptr);
+  }
+  if (cmd == "window_start_dragging") {
+    Status started = shell_.start_dragging(label);
+    return started ? Expected<Json>(Json(nullptr)) : Expected<Json>(fail(started.error()));
+  }
+  if (cmd == "app_version") return Json(config_.version);
+  if (cmd == "process_restart" && components_.process) {
+    // The relaunch itself happens once the event loop has ended.
+    components_.process->request_restart();
+    shell_.quit(0);
+    return Json(nullptr);
+  }
+  return fail(cmd + " is not available");
+}
+
+std::string event_script(const std::string &event, const Json &payload) {
+  return "window.__LUMOTH_INTERNALS__&&window.__LUMOTH_INTERNALS__._dispatch(" + dump(Json(event)) + "," +
+         dump(payload) + ")";
+}
+
+} // namespace lumoth::gtk

@@ -1,0 +1,51 @@
+#pragma once
+// One window of the program: a GTK window holding the web view of one page.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "core/config.hpp"
+
+namespace lumoth::gtk {
+
+// Returns true to keep the window open.
+using CloseRequest = std::function<bool(const std::string &label)>;
+
+struct PageWindow {
+  std::string label;
+  GtkWidget *window = nullptr;
+  GtkWidget *box = nullptr; // the view, and above it the panel's menu bar
+  WebKitWebView *view = nullptr;
+  bool ignore_pointer = false;
+  GdkEvent *last_button = nullptr; // for dragging and popups started from the page
+  CloseRequest close_requested;
+};
+
+// What all windows share.
+struct WindowCommons {
+  WebKitWebContext *context = nullptr; // the first view's; later ones join its web process
+  WebKitSettings *settings = nullptr;
+  GtkAccelGroup *accel_group = nullptr;
+  std::span<const std::uint8_t> icon_rgba;
+};
+
+// The settings every view is built with.
+WebKitSettings *new_view_settings();
+
+// Builds the window for `def` and starts loading its page. `related`, when
+// given, is a view whose web process the new view shares. Takes over the
+// caller's reference to `content`.
+std::unique_ptr<PageWindow> create_page_window(const WindowDefinition &def, const WindowCommons &commons,
+                                               WebKitWebView *related, WebKitUserContentManager *content,
+                                               CloseRequest close_requested);
+
+// Lets pointer input through the window, or not, as `page.ignore_pointer` says.
+void apply_input_shape(PageWindow &page);
+
+} // namespace lumoth::gtk

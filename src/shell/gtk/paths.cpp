@@ -1,0 +1,24 @@
+#include "shell/gtk/paths.hpp"
+
+#include <glib.h>
+
+namespace lumoth::gtk {
+
+namespace fs = std::filesystem;
+
+Expected<fs::path> config_dir(const std::string &identifier) {
+  const char *base = g_get_user_config_dir(); // $XDG_CONFIG_HOME or ~/.config
+  if (!base || !*base) return fail("no configuration folder");
+  return fs::path(base) / identifier;
+}
+
+Expected<fs::path> desktop_dir() {
+  if (const char *desktop = g_get_user_special_dir(G_USER_DIRECTORY_DESKTOP); desktop && *desktop) {
+    return fs::path(desktop);
+  }
+  const char *home = g_get_home_dir();
+  if (!home || !*home) return fail("no desktop folder");
+  return fs::path(home) / "Desktop";
+}
+
+} // namespace lumoth::gtk

@@ -1,0 +1,15 @@
+#pragma once
+// The user's folders, as the desktop names them.
+
+#include <filesystem>
+#include <string>
+
+#include "core/expected.hpp"
+
+namespace lumoth::gtk {
+
+// $XDG_CONFIG_HOME/<identifier>, or ~/.config/<identifier>.
+Expected<std::filesystem::path> config_dir(const std::string &identifier);
+Expected<std::filesystem::path> desktop_dir();
+
+} // namespace lumoth::gtk

@@ -1,0 +1,129 @@
+#include "shell/gtk/windows.hpp"
+
+#include <cmath>
+
+namespace lumoth::gtk {
+
+Failure window_not_found(const std::string &label) { return fail("window not found: " + label); }
+
+Windows::Windows(const BuiltInConfiguration &config, CloseRequest close_requested)
+    : config_(config), close_requested_(std::move(close_requested)) {
+  commons_.accel_group = gtk_accel_group_new();
+  commons_.icon_rgba = config.default_icon_rgba;
+}
+
+Status Windows::create_all(WebKitWebContext *context, CommandChannel &channel) {
+  commons_.context = context;
+  commons_.settings = new_view_settings();
+  WebKitWebView *first = nullptr;
+  for (const WindowDefinition &def : config_.windows) {
+    windows_.push_back(
+        create_page_window(def, commons_, first, channel.new_content_manager(def.label), close_requested_));
+    if (!first) first = windows_.front()->view;
+  }
+  return done();
+}
+
+PageWindow *Windows::find(const std::string &label) const {
+  for (const auto &page : windows_) {
+    if (page->label == label) return page.get();
+  }
+  return nullptr;
+}
+
+void Windows::run_script(const std::string &label, const std::string &script) {
+  for (const auto &page : windows_) {
+    if (!label.empty() && page->label != label) continue;
+    webkit_web_view_evaluate_javascript(page->view, script.c_str(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+}
+
+void Windows::edit_active(const char *command) {
+  for (const auto &page : windows_) {
+    if (gtk_window_is_active(GTK_WINDOW(page->window))) {
+      webkit_web_view_execute_editing_command(page->view, command);
+    }
+  }
+}
+
+Status Windows::show(const std::string &label) {
+  PageWindow *page = find(label);
+  if (!page) return window_not_found(label);
+  gtk_widget_show(page->window);
+  return done();
+}
+
+Status Windows::hide(const std::string &label) {
+  PageWindow *page = find(label);
+  if (!page) return window_not_found(label);
+  gtk_widget_hide(page->window);
+  return done();
+}
+
+Status Windows::focus(const std::string &label) {
+  PageWindow *page = find(label);
+  if (!page) return window_not_found(label);
+  gtk_window_present(GTK_WINDOW(page->window));
+  return done();
+}
+
+Expected<bool> Windows::is_visible(const std::string &label) const {
+  PageWindow *page = find(label);
+  if (!page) return window_not_found(label);
+  return static_cast<bool>(gtk_widget_get_visible(page->window));
+}
+
+Status Windows::set_focusable(const std::string &label, bool focusable) {
+  PageWindow *page = find(label);
+  if (!page) return window_not_found(label);
+  gtk_window_set_accept_focus(GTK_WINDOW(page->window), focusable);
+  gtk_window_set_focus_on_map(GTK_WINDOW(page->window), focusable);
+  return done();
+}
+
+Status Windows::set_ignore_pointer(const std::string &label, bool ignore) {
+  PageWindow *page = find(label);
+  if (!page) return window_not_found(label);
+  page->ignore_pointer = ignore;
+  apply_input_shape(*page);
+  return done();
+}
+
+Status Windows::set_position(const std::string &label, double x, double y) {
+  PageWindow *page = find(label);
+  if (!page) return window_not_found(label);
+  if (!std::isfinite(x) || !std::isfinite(y)) return fail("position is not finite");
+  // GTK 3 places windows in whole logical pixels.
+  gtk_window_move(GTK_WINDOW(page->window), static_cast<int>(std::lround(x)),
+                  static_cast<int>(std::lround(y)));
+  return done();
+}
+
+Expected<std::optional<Monitor>> Windows::current_monitor(const std::string &label) const {
+  PageWindow *page = find(label);
+  if (!page) return window_not_found(label);
+  GdkWindow *gdk_window = gtk_widget_get_window(page->window);
+  if (!gdk_window) return std::optional<Monitor>();
+  GdkMonitor *monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(gdk_window), gdk_window);
+  if (!monitor) return std::optional<Monitor>();
+  GdkRectangle area;
+  gdk_monitor_get_geometry(monitor, &area);
+  const int scale = gdk_monitor_get_scale_factor(monitor);
+  // GDK reports logical pixels; the monitor record is physical.
+  return std::optional<Monitor>(
+      Monitor{area.x * scale, area.y * scale, static_cast<std::uint32_t>(area.width * scale),
+              static_cast<std::uint32_t>(area.height * scale), static_cast<double>(scale)});
+}
+
+Status Windows::start_dragging(const std::string &label) {
+  PageWindow *page = find(label);
+  if (!page) return window_not_found(label);
+  if (!page->last_button) return fail("no pointer press to drag from");
+  const GdkEventButton &press = page->last_button->button;
+  gtk_window_begin_move_drag(GTK_WINDOW(page->window), static_cast<int>(press.button),
+                             static_cast<int>(press.x_root), static_cast<int>(press.y_root), press.time);
+  return done();
+}
+
+} // namespace lumoth::gtk

@@ -1,0 +1,53 @@
+#pragma once
+// The program's windows by label, and what the program does to them.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/gtk/command_channel.hpp"
+#include "shell/gtk/page_window.hpp"
+#include "shell/shell.hpp"
+
+namespace lumoth::gtk {
+
+class Windows {
+public:
+  Windows(const BuiltInConfiguration &config, CloseRequest close_requested);
+
+  // Creates every window of the configuration, pages served by `context`,
+  // their messages going to `channel`.
+  Status create_all(WebKitWebContext *context, CommandChannel &channel);
+
+  PageWindow *find(const std::string &label) const;
+  const std::vector<std::unique_ptr<PageWindow>> &all() const { return windows_; }
+  // Shared by every window, so that menu accelerators work in all of them.
+  GtkAccelGroup *accel_group() const { return commons_.accel_group; }
+
+  // Runs `script` in the page of window `label`, or of every window when
+  // `label` is empty.
+  void run_script(const std::string &label, const std::string &script);
+  // Runs a WebKit editing command in the page of the active window.
+  void edit_active(const char *command);
+
+  Status show(const std::string &label);
+  Status hide(const std::string &label);
+  Status focus(const std::string &label);
+  Expected<bool> is_visible(const std::string &label) const;
+  Status set_focusable(const std::string &label, bool focusable);
+  Status set_ignore_pointer(const std::string &label, bool ignore);
+  Status set_position(const std::string &label, double x, double y);
+  Expected<std::optional<Monitor>> current_monitor(const std::string &label) const;
+  Status start_dragging(const std::string &label);
+
+private:
+  const BuiltInConfiguration &config_;
+  CloseRequest close_requested_;
+  WindowCommons commons_;
+  std::vector<std::unique_ptr<PageWindow>> windows_;
+};
+
+Failure window_not_found(const std::string &label);
+
+} // namespace lumoth::gtk
