@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: setup build run test test-native test-page test-e2e test-fuzz test-system format
+.PHONY: setup build run test test-native test-page test-e2e test-fuzz test-system package format
 
 setup:
 	@tools/setup.sh
@@ -31,9 +31,15 @@ test-fuzz:
 test-e2e:
 	@if [ -x tools/e2e.sh ]; then tools/loopback-only.sh tools/e2e.sh $(BUILD); fi
 
-# The loopback watch itself.
+# Installing into a staging folder, the installed program, the package, and
+# the loopback watch itself.
 test-system:
 	node --test tests/system/loopback-only.test.mjs
+	LUMOTH_BUILD_DIR=$(abspath $(BUILD)) tools/loopback-only.sh node --test tests/system/install.test.mjs
+
+# The Debian package, in $(BUILD)/package.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 format:
 	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp')
