@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: setup build run test test-native test-page test-e2e test-fuzz format
+.PHONY: setup build run test test-native test-page test-e2e test-fuzz test-system package format
 
 setup:
 	@tools/setup.sh
@@ -16,19 +16,30 @@ run: build
 	$(BUILD)/lumoth $(ARGS)
 
 test: build
-	@$(MAKE) --no-print-directory test-native test-page test-e2e test-fuzz
+	@$(MAKE) --no-print-directory test-native test-page test-e2e test-fuzz test-system
 
 test-native:
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) --timeout 300
 
+# The page and end-to-end tests fail on any attempt to reach beyond loopback.
 test-page:
-	cd web && npx vitest run && for check in tests/*screens.mjs; do node $$check || exit 1; done
+	cd web && ../tools/loopback-only.sh sh -c 'npx vitest run && for check in tests/*screens.mjs; do node $$check || exit 1; done'
 
 test-fuzz:
 	tools/fuzz-url.sh 20 $(BUILD)/fuzz
 
 test-e2e:
-	@if [ -x tools/e2e.sh ]; then tools/e2e.sh $(BUILD); fi
+	@if [ -x tools/e2e.sh ]; then tools/loopback-only.sh tools/e2e.sh $(BUILD); fi
+
+# Installing into a staging folder, the installed program, the package, and
+# the loopback watch itself.
+test-system:
+	node --test tests/system/loopback-only.test.mjs
+	LUMOTH_BUILD_DIR=$(abspath $(BUILD)) tools/loopback-only.sh node --test tests/system/install.test.mjs
+
+# The Debian package, in $(BUILD)/package.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 format:
 	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp')

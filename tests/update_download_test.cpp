@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <optional>
 
 #include "core/update/update_service.hpp"
 #include "support/https_test_server.hpp"
@@ -49,11 +50,12 @@ protected:
     server.route(kPackagePath, {.body = package});
   }
 
-  std::unique_ptr<UpdateService> service(std::vector<std::string> endpoints = {},
-                                         bool trust_test_root = true) {
+  std::unique_ptr<UpdateService> service(std::vector<std::string> endpoints = {}, bool trust_test_root = true,
+                                         std::optional<std::string> pubkey = std::nullopt) {
     if (endpoints.empty()) endpoints = {server.base_address() + kManifestPath};
-    UpdaterSettings settings{
-        .endpoints = endpoints, .pubkey = signer.public_key_base64(), .require_signed_version = true};
+    UpdaterSettings settings{.endpoints = endpoints,
+                             .pubkey = pubkey.value_or(signer.public_key_base64()),
+                             .require_signed_version = true};
     UpdateOptions options{.executable = program};
     if (trust_test_root) options.extra_roots_pem = {pki.ca_pem};
     return std::make_unique<UpdateService>(settings, "0.8.4", options);
@@ -225,6 +227,31 @@ TEST_F(UpdateDownload, FailsOnBadAnswers) {
     EXPECT_FALSE(call(*updates, "update_check", {}).ok()) << row.name;
     EXPECT_EQ(updates->open_updates(), 0u) << row.name;
   }
+}
+
+// Without a key that could verify a package, a check would only lead to a
+// download that must be refused: nothing is fetched at all.
+TEST_F(UpdateDownload, FetchesNothingWithoutAUsableKey) {
+  publish(fake_program("new"));
+  const std::string signature = signer.sign_base64(package);
+  const std::pair<std::string, std::string> rows[] = {
+      {"the built-in placeholder", built_in_configuration(embedded_page_files()).updater.pubkey},
+      {"no key", ""},
+      {"not Base64", "not a key at all"},
+      {"a signature file", signature},
+      {"a key file cut short", signer.public_key_base64().substr(0, 100)},
+  };
+  for (const auto &[name, key] : rows) {
+    auto updates = service({}, true, key);
+    auto found = call(*updates, "update_check", {});
+    EXPECT_FALSE(found.ok()) << name;
+    EXPECT_EQ(error_of(found).rfind("update check failed: ", 0), 0u) << name << ": " << error_of(found);
+    EXPECT_EQ(updates->open_updates(), 0u) << name;
+  }
+  EXPECT_EQ(server.requests(), std::vector<std::string>{}) << "nothing was fetched";
+  // The same server and package with the signer's key: checked and offered.
+  auto found = call(*service(), "update_check", {});
+  ASSERT_TRUE(found.ok() && found->is_object()) << error_of(found);
 }
 
 TEST_F(UpdateDownload, TriesTheNextEndpointWhenOneFails) {

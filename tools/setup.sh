@@ -10,7 +10,8 @@ PACKAGES=(
   libboost-dev libboost-system-dev libssl-dev ca-certificates
   nlohmann-json3-dev libbrotli-dev libsodium-dev libicu-dev zlib1g-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
-  xvfb xauth xcompmgr xdotool x11-utils imagemagick
+  xvfb xauth xcompmgr xdotool x11-utils imagemagick strace
+  desktop-file-utils appstream dpkg-dev
   chromium fonts-noto-cjk
   nodejs
 )

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "update_key.hpp"
+
 namespace lumoth {
 namespace {
 
@@ -70,8 +72,7 @@ BuiltInConfiguration built_in_configuration(PageFileTable page_files) {
       .updater =
           {
               .endpoints = {std::string(kDefaultRelayServer) + "/downloads/updates/stable.json"},
-              .pubkey = "Tm90QVJlYWxLZXlKdXN0QVBsYWNlaG9sZGVyRm9yVGhlVXBkYXRlckNoZWNrZXJUaGF0TWF0Y2hlc0l0"
-                        "c0Zvcm1BbmRMZW5ndGhPbmx5Tm90aGluZ0Vsc2VXaGF0c29ldmVyQXRBbGxIZXJlWFhYWVla",
+              .pubkey = kUpdatePublicKey,
               .require_signed_version = true,
           },
       .default_icon_rgba = embedded_icon_rgba(),

@@ -111,6 +111,8 @@ export async function startApp({ display, args = [], home, env = {} } = {}) {
       WEBKIT_DISABLE_COMPOSITING_MODE: '1',
       // The update bar checks on its own: keep that on a closed loopback port.
       LUMOTH_TEST_UPDATE_ENDPOINT: 'https://127.0.0.1:1/downloads/updates/stable.json',
+      // The default relay server is looked up as loopback, where nothing answers.
+      LUMOTH_TEST_HOSTS: 'relay.lumoth.app=127.0.0.1',
       ...env,
     },
     stdio: ['ignore', 'pipe', 'pipe'],

@@ -1,4 +1,5 @@
 import assert from 'node:assert/strict';
+import net from 'node:net';
 import { after, before, describe, it } from 'node:test';
 import { startApp, startDisplay, waitFor, waitForPage } from './harness.mjs';
 
@@ -45,5 +46,38 @@ describe('the update bar and the update built-ins', () => {
       const answer = await app.door.eval('pet', builtin(name, { id: 1 }));
       assert.equal(answer.error, `${name} not allowed on window pet`);
     }
+  });
+});
+
+describe('the update check with the built-in placeholder key', () => {
+  let display, app, server;
+  const connections = [];
+  before(async () => {
+    // A loopback server where the manifest would be read: it counts every connection.
+    server = net.createServer((socket) => {
+      connections.push(socket.remoteAddress);
+      socket.destroy();
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    display = await startDisplay();
+    app = await startApp({
+      display,
+      env: { LUMOTH_TEST_UPDATE_ENDPOINT: `https://127.0.0.1:${server.address().port}/downloads/updates/stable.json` },
+    });
+    await waitForPage(app.door, 'panel');
+  });
+  after(async () => {
+    await app?.stop();
+    await display?.stop();
+    server?.close();
+  });
+
+  it('fetches nothing: the automatic check and a click both fail at once with the check text', async () => {
+    const failed = () =>
+      app.door.eval('panel', 'return document.querySelector("aside.app-updater .update-error")?.textContent ?? null');
+    await waitFor(async () => (await failed()) === '暂时无法检查更新，请检查网络后重试。', { what: 'the failed automatic check' });
+    const check = await app.door.eval('panel', builtin('update_check', { timeout: 5000 }));
+    assert.match(check.error, /^update check failed: no usable update key/);
+    assert.deepEqual(connections, []);
   });
 });

@@ -44,7 +44,24 @@ export async function openBrowserCheck({ name, input, root, page = '/index.html'
 
   const browser = await chromium.launch({
     executablePath: '/usr/bin/chromium',
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+    // The checks reach only the page server on 127.0.0.1. Chromium's own services
+    // (sign-in, component and autofill servers) would look up Google hosts: every
+    // other name fails without a look-up, whichever feature asks for it, and no
+    // proxy is searched for. (A --disable-features here would replace
+    // Playwright's own list rather than add to it.)
+    args: [
+      '--headless',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--disable-domain-reliability',
+      '--no-pings',
+      '--no-proxy-server',
+      '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
+    ],
   });
 
   let passed = 0;

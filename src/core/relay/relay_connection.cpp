@@ -18,6 +18,7 @@
 #include <type_traits>
 
 #include "core/json.hpp"
+#include "core/lookup_names.hpp"
 #include "core/relay/endpoint.hpp"
 #include "core/relay/json_depth.hpp"
 #include "core/relay/opening.hpp"
@@ -80,7 +81,7 @@ public:
     }
     timer_.expires_after(link_.options().connect_limit);
     timer_.async_wait([self = self_()](error_code ec) { self->on_connect_limit(ec); });
-    resolver_.async_resolve(endpoint_.lookup_host, endpoint_.port,
+    resolver_.async_resolve(lookup_name(endpoint_.lookup_host), endpoint_.port,
                             [self = self_()](error_code ec, tcp::resolver::results_type results) {
                               self->on_resolved(ec, std::move(results));
                             });

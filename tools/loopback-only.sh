@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs a command and fails when it, or any process it starts, tries to reach
+# anything but loopback. strace stops the processes only at connect() and
+# the send calls, so the watch costs little. Counted as reaching out:
+# a TCP connect or a datagram sent to an address outside loopback, and any
+# talk to a name server, even on loopback (it means a name was looked up).
+# A UDP connect alone sends nothing (Chromium probes IPv6 routes that way).
+set -uo pipefail
+[ $# -ge 1 ] || { echo "usage: $0 command [args...]" >&2; exit 2; }
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+strace -f -yy --seccomp-bpf -qq -e trace=connect,sendto,sendmsg,sendmmsg -e signal=none -o "$log" -- "$@"
+status=$?
+loopback='(127\.[0-9.]+|::1|::ffff:127\.[0-9.]+)'
+calls=$(sed -E 's/^[0-9]+ +//; s/ <unfinished \.\.\.>$//; s/\) += .*$/)/' "$log")
+outside=$(
+  {
+    grep -E '^connect\([0-9]+<TCP(v6)?:.*sa_family=AF_INET6?,' <<<"$calls" | grep -v -E "\"$loopback\""
+    grep -E '^send(to|msg|mmsg)\(.*sa_family=AF_INET6?,' <<<"$calls" | grep -v -E "\"$loopback\""
+    grep -E '^send(to|msg|mmsg)\([0-9]+<UDP(v6)?:\[[^]]*->' <<<"$calls" | grep -v -E -- "->\[?$loopback\]?:[0-9]+\]"
+    grep -E 'sin6?_port=htons\(53\)|:53\]>' <<<"$calls"
+  } | sed -E 's/^(connect|sendto|sendmsg|sendmmsg)\([0-9]+/\1(fd/' | sort | uniq -c | sort -rn
+)
+if [ -n "$outside" ]; then
+  echo "loopback-only: attempts to reach beyond loopback:" >&2
+  head -20 <<<"$outside" >&2
+  [ "$status" -ne 0 ] || status=1
+fi
+exit "$status"
