@@ -5,7 +5,7 @@
 // person would see and what is relayed, and saves screenshots.
 // Usage: node web/tests/letters-screens.mjs [screenshot folder, default /tmp/lumoth-screens]
 import { join } from 'node:path';
-import { openBrowserCheck, expect, near, fakeShellScript, webDir } from './browser-check.mjs';
+import { openBrowserCheck, expect, near, fakeShellScript, waitUntil, webDir } from './browser-check.mjs';
 
 const { shots, base, browser, check, finish } = await openBrowserCheck({ name: 'letters', root: join(webDir, 'tests/letters-harness') });
 
@@ -95,7 +95,8 @@ const relayed = (page) => page.evaluate(() => window.__calls.filter((c) => c.cmd
   await check('note: reply to a note, sent as typed', async () => {
     await page.locator('#inbox .letter', { hasText: '今天开会好久' }).getByRole('button', { name: '回复纸条' }).click();
     expect((await page.locator('.letters .composer h2').textContent()) === '回一张纸条', 'reply heading');
-    expect(await page.evaluate(() => document.activeElement?.classList.contains('note-field')), 'field not focused');
+    // The focus comes from an effect after the frame is painted.
+    await waitUntil(page, 'the note field to take the focus', () => document.activeElement?.classList.contains('note-field'));
     await page.keyboard.press('Control+A');
     await page.keyboard.type('好呀，七点见 😀');
     await page.screenshot({ path: join(shots, 'letters-reply.png'), fullPage: false });
