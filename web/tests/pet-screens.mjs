@@ -63,13 +63,14 @@ const rainInShanghai = () => ({
 });
 
 // ---------- the stand-in shell ----------
-function installShell({ snapshot, info }) {
+function installShell({ snapshot, info, fails = {} }) {
   const handlers = new Map();
   let next = 1;
   window.__calls = [];
   window.__LUMOTH_INTERNALS__ = {
     invoke(cmd, args) {
       window.__calls.push({ cmd, args });
+      if (fails[cmd] !== undefined) return Promise.reject(fails[cmd]);
       if (cmd === 'native_info') return Promise.resolve(info);
       if (cmd === 'get_snapshot') return Promise.resolve(snapshot);
       return Promise.resolve(null);
@@ -93,13 +94,13 @@ function installShell({ snapshot, info }) {
 
 const DESKTOP = 'linear-gradient(160deg, #5d7b8f, #9fb3a5)';
 
-async function openPet(snap, { interactive = false, opacity = 1, reducedMotion } = {}) {
+async function openPet(snap, { interactive = false, opacity = 1, reducedMotion, fails } = {}) {
   const context = await browser.newContext({ viewport: { width: 240, height: 250 }, deviceScaleFactor: 2, reducedMotion });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()}`));
-  await page.addInitScript(installShell, { snapshot: snap, info: { interactive, opacity, hidden: false, profile: 'default', server: 'https://relay.example' } });
+  await page.addInitScript(installShell, { snapshot: snap, fails, info: { interactive, opacity, hidden: false, profile: 'default', server: 'https://relay.example' } });
   await page.goto(`${base}?view=pet`, { waitUntil: 'load' });
   await page.waitForSelector('.pet-window');
   await page.evaluate(() => document.fonts.ready);
@@ -277,6 +278,21 @@ async function openPet(snap, { interactive = false, opacity = 1, reducedMotion }
     expect((await p.page.getAttribute('.pet-window', 'class')) === 'pet-window', 'still interactive');
   });
   await check('pointer: no script or load errors', async () => expect(p.errors.length === 0, p.errors.join('; ')));
+  await p.context.close();
+}
+
+// ---------- a failing command ----------
+{
+  const p = await openPet(snapshot(), { interactive: true, fails: { interaction: '无法写入设置文件' } });
+  await check('failure: a failed exit shows its error text in the bubble, then the bubble goes', async () => {
+    await p.page.click('.exit-interaction');
+    await waitUntil(p.page, 'the failure in the bubble', () => document.querySelector('.bubble[role=alert]')?.textContent === '无法写入设置文件');
+    const bubble = await p.box('.bubble');
+    expect(bubble.x >= 0 && bubble.x + bubble.w <= 240, `bubble ${JSON.stringify(bubble)}`);
+    await p.shot('pet-command-failure.png');
+    await p.page.waitForSelector('.bubble', { state: 'detached', timeout: 7000 });
+  });
+  await check('failure: no script errors', async () => expect(p.errors.length === 0, p.errors.join('; ')));
   await p.context.close();
 }
 
