@@ -222,4 +222,23 @@ const relayed = (page) => page.evaluate(() => window.__calls.filter((c) => c.cmd
   await context.close();
 }
 
+{
+  const many = Array.from({ length: 45 }, (_, i) => received(100 + i, 'note', { text: `第${i}封` }));
+  const { page, context, errors } = await open({ snap: { ...snapshot, actions: many, reads: [] } });
+  await check('long inbox: the newest 20, then 20 more per "查看更早的心意", and the button goes at the end', async () => {
+    const entries = page.locator('#inbox article.letter');
+    expect((await entries.count()) === 20, `entries ${await entries.count()}`);
+    const more = page.getByRole('button', { name: '查看更早的心意' });
+    await more.scrollIntoViewIfNeeded();
+    await page.screenshot({ path: join(shots, 'letters-inbox-more.png') });
+    await more.click();
+    await waitUntil(page, '40 entries', () => document.querySelectorAll('#inbox article.letter').length === 40);
+    await more.click();
+    await waitUntil(page, '45 entries', () => document.querySelectorAll('#inbox article.letter').length === 45);
+    expect((await more.count()) === 0, 'button still there');
+  });
+  await check('long inbox: no script errors', async () => expect(errors.length === 0, errors.join('; ')));
+  await context.close();
+}
+
 await finish();

@@ -109,6 +109,27 @@ describe('long lists render a bounded part', () => {
     expect(chatRows()).toHaveLength(80);
   });
 
+  it(`a task's private talk shows its newest 40 of ${MESSAGES} turns and its newest 20 shares, each with a way to more`, async () => {
+    const turns = Array.from({ length: MESSAGES }, (_, i) => ({ role: i % 2 ? ('assistant' as const) : ('user' as const), text: `第${i}句` }));
+    const shares = Array.from({ length: MESSAGES }, (_, i) => ({ from: SELF, text: `转达${i}` }));
+    const tasks = [{ id: uid(1), mine: true, phase: 'active' as const, goal: '想重新开口', at: T0, turns, shares }];
+    const shell = fakeShell({ published: state({ room: makeRoom({ tasks }) }) });
+    await renderPanel(shell);
+    const turnTexts = () => [...document.querySelectorAll('.room-task .room-chat article p')].map((p) => p.textContent);
+    const shareTexts = () => [...document.querySelectorAll('.room-task blockquote p')].map((p) => p.textContent);
+    expect(turnTexts()).toHaveLength(40);
+    expect(turnTexts()[0]).toBe(`第${MESSAGES - 40}句`);
+    expect(turnTexts()[39]).toBe(`第${MESSAGES - 1}句`);
+    expect(shareTexts()).toHaveLength(20);
+    expect(shareTexts()[19]).toBe(`转达${MESSAGES - 1}`);
+    fireEvent.click(button('查看更早的消息'));
+    fireEvent.click(button('查看更早的转达'));
+    expect(turnTexts()).toHaveLength(80);
+    expect(turnTexts()[0]).toBe(`第${MESSAGES - 80}句`);
+    expect(shareTexts()).toHaveLength(40);
+    expect(shareTexts()[0]).toBe(`转达${MESSAGES - 40}`);
+  });
+
   it(`the days section lists the first 20 of ${DAYS} days and "显示更多日子" shows 20 more`, async () => {
     const shell = fakeShell({ published: state({ days: days(DAYS) }) });
     await renderPanel(shell);
