@@ -497,23 +497,27 @@ describe('a native command of a user action that fails', () => {
     expect(alertText(container)).toBe(SAVE_FAILED);
   });
 
-  it('the shown failure gives way to the next control message and to the next outcome the manager publishes', async () => {
+  it('the shown failure outlasts the manager’s later snapshots and gives way to the next action here', async () => {
     const shell = fakeShell({ published: live(), failing: { interaction: SAVE_FAILED } });
     const { container } = await renderPanel(shell);
     fireEvent.click(button('开启桌宠交互 / 拖动'));
     await settle();
     expect(alertText(container)).toBe(SAVE_FAILED);
-    await shell.emit('snapshot', live({ peerOnline: false }));
+    // A connection that keeps failing publishes its error again and again.
+    await shell.emit('snapshot', live({ connected: false, error: '连接未完成，请检查服务并重试' }));
+    await shell.emit('snapshot', live({ connected: false, connecting: true }));
+    expect(alertText(container)).toBe(SAVE_FAILED);
+    await shell.emit('snapshot', live({ notice: '互动已发送' }));
     expect(alertText(container)).toBe(SAVE_FAILED);
     fireEvent.click(screen.getByRole('checkbox', { name: '勿扰' }));
     expect(alertText(container)).toBeNull();
+    expect(container.querySelector('[role=status]')!.textContent).toBe('互动已发送');
 
     fireEvent.click(button('恢复鼠标穿透'));
     await settle();
     expect(alertText(container)).toBe(SAVE_FAILED);
-    await shell.emit('snapshot', live({ notice: '已停止分享城市' }));
+    fireEvent.click(button('开启桌宠交互 / 拖动'));
     expect(alertText(container)).toBeNull();
-    expect(container.querySelector('[role=status]')!.textContent).toBe('已停止分享城市');
   });
 
   it('a command that succeeds shows nothing and leaves the manager’s texts', async () => {

@@ -10,7 +10,7 @@ import { useSnapshot } from '../relay/subscription';
 import { CareCard } from './CareCard';
 import { defaultPanelDeps } from './deps';
 import type { PanelDeps } from './deps';
-import { useResetOn, useSettingsFrameState } from './frame-state';
+import { useSettingsFrameState } from './frame-state';
 import { Header } from './Header';
 import { MessageBox } from './MessageBox';
 import { DEFAULT_PROFILE, usePanelNative } from './native';
@@ -40,10 +40,10 @@ export function PanelPage({ deps: given, sections = panelSlots }: PanelPageProps
   const settings = useSettingsFrameState(snapshot, native.profileName);
   const letters = useLettersState(snapshot, native.profileName, deps);
 
-  // A native command's failure stays in the message box until the next control message or
-  // the next outcome that the manager publishes, as the manager's own texts do.
-  const outcomeKey = JSON.stringify([snapshot.error ?? null, snapshot.notice ?? null]);
-  const [commandFailure, setCommandFailure] = useResetOn(outcomeKey, () => '');
+  // A native command's failure stays in the message box until the user's next action here,
+  // as the manager's texts stay until its next control message: the manager's own retries
+  // publish often and must not wipe it before it is read.
+  const [commandFailure, setCommandFailure] = useState('');
 
   // Nothing waits for the outcome; a failing sender surfaces as an unhandled rejection,
   // which the script-error report picks up.
