@@ -1,5 +1,5 @@
-// The companion panel in the real program: what it shows when a command of the user's own
-// fails, captured from the X window.
+// The panel and the pet in the real program: what they show when a command of the user's own
+// fails, captured from their X windows.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import fs from 'node:fs';
@@ -56,6 +56,21 @@ describe('a settings file that cannot be written', () => {
     });
     const file = path.join(shots, 'panel-save-failed.png');
     await run('import', ['-display', display.name, '-window', panel.id, file]);
+    assert.ok(fs.statSync(file).size > 0);
+  });
+
+  it('the pet’s exit button shows the failed save in the pet’s bubble', async () => {
+    await waitFor(() => app.door.eval('pet', 'return document.querySelector(".exit-interaction") !== null'), { what: 'the exit button' });
+    await app.door.eval('pet', 'document.querySelector(".exit-interaction").click(); return null;');
+    const shown = await waitFor(() => app.door.eval('pet', 'return document.querySelector(".bubble[role=alert]")?.textContent ?? null'), {
+      what: 'the failure in the bubble',
+    });
+    assert.ok(shown !== '', 'empty bubble');
+    const pet = await waitFor(async () => (await xWindows(display)).find((w) => w.title === '桌宠' && w.state === 'IsViewable'), {
+      what: 'the mapped pet window',
+    });
+    const file = path.join(shots, 'pet-save-failed.png');
+    await run('import', ['-display', display.name, '-window', pet.id, file]);
     assert.ok(fs.statSync(file).size > 0);
   });
 });
