@@ -41,6 +41,15 @@ export function failureMessage(f: unknown): string {
   return String(f);
 }
 
+/** Runs a native call; a bridge that throws before it answers fails the same way, as a rejection. */
+export function answerOf(call: () => Promise<unknown>): Promise<unknown> {
+  try {
+    return call();
+  } catch (f) {
+    return Promise.reject(f);
+  }
+}
+
 /** Starts delivering `event` to `handler`; resolves once the listener is registered. */
 export async function listen<T = unknown>(event: string, handler: (payload: T) => void): Promise<Unlisten> {
   const i = required();

@@ -520,6 +520,19 @@ describe('a native command of a user action that fails', () => {
     expect(alertText(container)).toBeNull();
   });
 
+  it('a bridge that throws before it answers is shown the same way', async () => {
+    const shell = fakeShell({ published: live() });
+    const invoke = shell.deps.invoke;
+    shell.deps.invoke = (cmd, args) => {
+      if (cmd === 'interaction') throw new Error('桥接不可用');
+      return invoke(cmd, args);
+    };
+    const { container } = await renderPanel(shell);
+    fireEvent.click(button('开启桌宠交互 / 拖动'));
+    await settle();
+    expect(alertText(container)).toBe('桥接不可用');
+  });
+
   it('a command that succeeds shows nothing and leaves the manager’s texts', async () => {
     const shell = fakeShell({ published: live({ notice: '互动已发送' }) });
     const { container } = await renderPanel(shell);

@@ -5,7 +5,7 @@ import { useLettersState } from '../letters/state';
 import type { ControlMessage } from '../control';
 import { controlFailureText } from '../relay/errors';
 import { isLetter } from '../relay/records';
-import { failureMessage } from '../shell';
+import { answerOf, failureMessage } from '../shell';
 import { useSnapshot } from '../relay/subscription';
 import { CareCard } from './CareCard';
 import { defaultPanelDeps } from './deps';
@@ -53,7 +53,7 @@ export function PanelPage({ deps: given, sections = panelSlots }: PanelPageProps
   };
   const callNative = (cmd: string, args: Record<string, unknown>) => {
     if (commandFailure !== '') setCommandFailure('');
-    deps.invoke(cmd, args).catch((f: unknown) => setCommandFailure(controlFailureText(failureMessage(f))));
+    answerOf(() => deps.invoke(cmd, args)).catch((f: unknown) => setCommandFailure(controlFailureText(failureMessage(f))));
   };
   const section = { snapshot, send, profileName: native.profileName, deps };
   const { StatusEditor, RoomPanel, Letters, Settings } = sections;

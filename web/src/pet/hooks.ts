@@ -6,7 +6,7 @@ import { uiShown } from '../relay/operations';
 import { initialSnapshot } from '../relay/snapshot';
 import type { Snapshot } from '../relay/snapshot';
 import { subscribeSnapshot } from '../relay/subscription';
-import { failureMessage } from '../shell';
+import { answerOf, failureMessage } from '../shell';
 import type { Unlisten } from '../shell';
 import { fireAndForget } from './native';
 import type { PetNative } from './native';
@@ -146,13 +146,7 @@ export function useCommandRunner(native: PetNative): { failure: string; run: (cm
   };
   const run = (cmd: string, args: Record<string, unknown> = {}) => {
     if (!native.insideShell) return;
-    let answer: Promise<unknown>;
-    try {
-      answer = native.invoke(cmd, args);
-    } catch (f) {
-      answer = Promise.reject(f);
-    }
-    answer.catch(show);
+    answerOf(() => native.invoke(cmd, args)).catch(show);
   };
   return { failure, run };
 }
