@@ -34,6 +34,22 @@ export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> =
   return required().invoke(cmd, args) as Promise<T>;
 }
 
+/** The error string a failed command rejected with (or the description of anything else thrown). */
+export function failureMessage(f: unknown): string {
+  if (typeof f === 'string') return f;
+  if (f instanceof Error) return f.message;
+  return String(f);
+}
+
+/** Runs a native call; a bridge that throws before it answers fails the same way, as a rejection. */
+export function answerOf(call: () => Promise<unknown>): Promise<unknown> {
+  try {
+    return call();
+  } catch (f) {
+    return Promise.reject(f);
+  }
+}
+
 /** Starts delivering `event` to `handler`; resolves once the listener is registered. */
 export async function listen<T = unknown>(event: string, handler: (payload: T) => void): Promise<Unlisten> {
   const i = required();

@@ -96,6 +96,60 @@ export function expect(cond, text) {
 export const near = (a, b, tolerance = 0.6) => Math.abs(a - b) < tolerance;
 
 /**
+ * Waits until `fn`, run in the page on every animation frame, returns a truthy value (which it
+ * then returns); fails naming `what` after `timeout` ms. Focus set by an effect after paint,
+ * a call made after a frame and a snapshot taken in are all waited for this way, never slept on.
+ */
+export async function waitUntil(page, what, fn, arg, timeout = 5000) {
+  try {
+    return await (await page.waitForFunction(fn, arg, { timeout })).jsonValue();
+  } catch {
+    throw new Error(`timed out after ${timeout} ms waiting for ${what}`);
+  }
+}
+
+/**
+ * What `sample` (run in the page) gives on every animation frame for `ms` ms of the page's
+ * own clock: for checks that something does not change, which no condition can end sooner.
+ */
+export async function observeFor(page, ms, sample, arg) {
+  return page.evaluate(
+    async ({ ms, src, arg }) => {
+      const fn = (0, eval)(`(${src})`);
+      const seen = [];
+      const start = performance.now();
+      while (performance.now() - start < ms) {
+        seen.push(fn(arg));
+        await new Promise((r) => requestAnimationFrame(r));
+      }
+      return seen;
+    },
+    { ms, src: sample.toString(), arg },
+  );
+}
+
+/** Waits until the element's `data-frame` has taken `count` different values (a sprite that moves). */
+export async function framesAdvance(page, selector, count, timeout = 5000) {
+  await page.evaluate(() => (window.__framesSeen = new Set()));
+  return waitUntil(
+    page,
+    `${count} frames of ${selector}`,
+    ({ selector, count }) => {
+      window.__framesSeen.add(document.querySelector(selector)?.getAttribute('data-frame'));
+      return window.__framesSeen.size >= count;
+    },
+    { selector, count },
+    timeout,
+  );
+}
+
+/** Waits until no finite animation or transition of the page is still running. */
+export const animationsDone = (page) =>
+  waitUntil(page, 'the running animations to end', () =>
+    document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity),
+  );
+
+/**
  * A stand-in for the window shell's internals, for `page.addInitScript`: answers
  * native_info and get_snapshot, records every command in window.__calls, lets the test
  * emit events through window.__emit, fails pet_menu while window.__menuFails is set,

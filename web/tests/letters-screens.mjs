@@ -5,7 +5,7 @@
 // person would see and what is relayed, and saves screenshots.
 // Usage: node web/tests/letters-screens.mjs [screenshot folder, default /tmp/lumoth-screens]
 import { join } from 'node:path';
-import { openBrowserCheck, expect, near, fakeShellScript, webDir } from './browser-check.mjs';
+import { openBrowserCheck, expect, near, fakeShellScript, waitUntil, webDir } from './browser-check.mjs';
 
 const { shots, base, browser, check, finish } = await openBrowserCheck({ name: 'letters', root: join(webDir, 'tests/letters-harness') });
 
@@ -95,7 +95,8 @@ const relayed = (page) => page.evaluate(() => window.__calls.filter((c) => c.cmd
   await check('note: reply to a note, sent as typed', async () => {
     await page.locator('#inbox .letter', { hasText: '今天开会好久' }).getByRole('button', { name: '回复纸条' }).click();
     expect((await page.locator('.letters .composer h2').textContent()) === '回一张纸条', 'reply heading');
-    expect(await page.evaluate(() => document.activeElement?.classList.contains('note-field')), 'field not focused');
+    // The focus comes from an effect after the frame is painted.
+    await waitUntil(page, 'the note field to take the focus', () => document.activeElement?.classList.contains('note-field'));
     await page.keyboard.press('Control+A');
     await page.keyboard.type('好呀，七点见 😀');
     await page.screenshot({ path: join(shots, 'letters-reply.png'), fullPage: false });
@@ -218,6 +219,25 @@ const relayed = (page) => page.evaluate(() => window.__calls.filter((c) => c.cmd
     await page.screenshot({ path: join(shots, 'letters-narrow.png'), fullPage: true });
   });
   await check('narrow: no script errors', async () => expect(errors.length === 0, errors.join('; ')));
+  await context.close();
+}
+
+{
+  const many = Array.from({ length: 45 }, (_, i) => received(100 + i, 'note', { text: `第${i}封` }));
+  const { page, context, errors } = await open({ snap: { ...snapshot, actions: many, reads: [] } });
+  await check('long inbox: the newest 20, then 20 more per "查看更早的心意", and the button goes at the end', async () => {
+    const entries = page.locator('#inbox article.letter');
+    expect((await entries.count()) === 20, `entries ${await entries.count()}`);
+    const more = page.getByRole('button', { name: '查看更早的心意' });
+    await more.scrollIntoViewIfNeeded();
+    await page.screenshot({ path: join(shots, 'letters-inbox-more.png') });
+    await more.click();
+    await waitUntil(page, '40 entries', () => document.querySelectorAll('#inbox article.letter').length === 40);
+    await more.click();
+    await waitUntil(page, '45 entries', () => document.querySelectorAll('#inbox article.letter').length === 45);
+    expect((await more.count()) === 0, 'button still there');
+  });
+  await check('long inbox: no script errors', async () => expect(errors.length === 0, errors.join('; ')));
   await context.close();
 }
 

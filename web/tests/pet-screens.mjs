@@ -4,11 +4,18 @@
 // get_snapshot, records every call and delivers events), in a 240 by 250 window as on the desktop.
 // Usage: node web/tests/pet-screens.mjs [screenshot folder, default /tmp/lumoth-screens]
 import { join } from 'node:path';
-import { openBrowserCheck, expect } from './browser-check.mjs';
+import { openBrowserCheck, expect, waitUntil } from './browser-check.mjs';
 
 const { shots, base, browser, check, finish } = await openBrowserCheck({ name: 'pet' });
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+/** Waits until the page has made a native call other than its start-up ones. */
+const untilCalled = (p) =>
+  waitUntil(p.page, 'a native call', () =>
+    window.__calls.some((c) => c.cmd !== 'native_info' && c.cmd !== 'get_snapshot' && !c.cmd.startsWith('builtin:event_')),
+  );
+/** Waits until the page's longest running animation has played `ms` ms (a scene caught mid-way). */
+const untilPlayed = (p, ms) =>
+  waitUntil(p.page, `an animation ${ms} ms in`, (ms) => document.getAnimations().some((a) => a.currentTime >= ms), ms);
 
 // ---------- snapshots ----------
 const HOUR = 3_600_000;
@@ -56,13 +63,14 @@ const rainInShanghai = () => ({
 });
 
 // ---------- the stand-in shell ----------
-function installShell({ snapshot, info }) {
+function installShell({ snapshot, info, fails = {} }) {
   const handlers = new Map();
   let next = 1;
   window.__calls = [];
   window.__LUMOTH_INTERNALS__ = {
     invoke(cmd, args) {
       window.__calls.push({ cmd, args });
+      if (fails[cmd] !== undefined) return Promise.reject(fails[cmd]);
       if (cmd === 'native_info') return Promise.resolve(info);
       if (cmd === 'get_snapshot') return Promise.resolve(snapshot);
       return Promise.resolve(null);
@@ -86,13 +94,13 @@ function installShell({ snapshot, info }) {
 
 const DESKTOP = 'linear-gradient(160deg, #5d7b8f, #9fb3a5)';
 
-async function openPet(snap, { interactive = false, opacity = 1, reducedMotion } = {}) {
+async function openPet(snap, { interactive = false, opacity = 1, reducedMotion, fails } = {}) {
   const context = await browser.newContext({ viewport: { width: 240, height: 250 }, deviceScaleFactor: 2, reducedMotion });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()}`));
-  await page.addInitScript(installShell, { snapshot: snap, info: { interactive, opacity, hidden: false, profile: 'default', server: 'https://relay.example' } });
+  await page.addInitScript(installShell, { snapshot: snap, fails, info: { interactive, opacity, hidden: false, profile: 'default', server: 'https://relay.example' } });
   await page.goto(`${base}?view=pet`, { waitUntil: 'load' });
   await page.waitForSelector('.pet-window');
   await page.evaluate(() => document.fonts.ready);
@@ -188,9 +196,9 @@ async function openPet(snap, { interactive = false, opacity = 1, reducedMotion }
   await check('hug: the gesture ends after 5.2 s and is not reported again', async () => {
     await p.page.waitForSelector('.bubble', { state: 'detached', timeout: 6000 });
     await p.emit('snapshot', snapshot({ peerProfile: profile({ avatar: 'cool-cat', mood: 'happy' }), actions: [hug] }));
-    await sleep(100);
+    // The snapshot is taken in once the tag shows its mood; a second report would come with it.
+    await waitUntil(p.page, 'the tag of the new snapshot', () => document.querySelector('.status-tag')?.textContent === '开心 · 有空');
     expect((await p.calls()).filter((c) => c.cmd === 'relay').length === 1, 'reported twice');
-    expect((await p.page.textContent('.status-tag')) === '开心 · 有空', 'tag back');
     expect((await p.style('.status-tag', 'display')) === 'none', 'tag hidden while interactive');
   });
   await check('hug: no script or load errors', async () => expect(p.errors.length === 0, p.errors.join('; ')));
@@ -214,7 +222,7 @@ async function openPet(snap, { interactive = false, opacity = 1, reducedMotion }
     await mouse.move(126, 140);
     expect((await p.style('.pet-window', 'cursor')) === 'grabbing', 'grabbing cursor while pressed');
     await mouse.up();
-    await sleep(50);
+    await untilCalled(p);
     expect(JSON.stringify(await p.calls()) === JSON.stringify([{ cmd: 'open_panel', args: {} }]), JSON.stringify(await p.calls()));
     expect((await p.page.getAttribute('.pet-art', 'aria-label')) === '原创云朵小分身 · poke', 'poke pose');
     await p.page.waitForFunction(() => document.querySelector('.pet-art').getAttribute('aria-label').endsWith('idle'), null, { timeout: 1500 });
@@ -226,14 +234,14 @@ async function openPet(snap, { interactive = false, opacity = 1, reducedMotion }
     await mouse.move(127, 140);
     await mouse.move(160, 170);
     await mouse.up();
-    await sleep(50);
+    await untilCalled(p);
     const calls = await p.calls();
     expect(JSON.stringify(calls) === JSON.stringify([{ cmd: 'builtin:window_start_dragging', args: {} }]), JSON.stringify(calls));
   });
   await check('pointer: a right click opens the pet menu at the pointer', async () => {
     await p.clearCalls();
     await mouse.click(101, 133, { button: 'right' });
-    await sleep(50);
+    await untilCalled(p);
     const calls = await p.calls();
     expect(JSON.stringify(calls) === JSON.stringify([{ cmd: 'pet_menu', args: { x: 101, y: 133 } }]), JSON.stringify(calls));
   });
@@ -245,7 +253,7 @@ async function openPet(snap, { interactive = false, opacity = 1, reducedMotion }
     ]) {
       await p.clearCalls();
       await p.page.click(sel);
-      await sleep(30);
+      await untilCalled(p);
       const calls = await p.calls();
       expect(JSON.stringify(calls) === JSON.stringify([{ cmd: 'open_section', args: { section } }]), `${sel}: ${JSON.stringify(calls)}`);
     }
@@ -261,7 +269,7 @@ async function openPet(snap, { interactive = false, opacity = 1, reducedMotion }
   await check('pointer: the exit button ends interaction; the interaction event removes it', async () => {
     await p.clearCalls();
     await p.page.click('.exit-interaction');
-    await sleep(30);
+    await untilCalled(p);
     const calls = await p.calls();
     expect(JSON.stringify(calls) === JSON.stringify([{ cmd: 'interaction', args: { enabled: false } }]), JSON.stringify(calls));
     await p.emit('interaction', false);
@@ -273,6 +281,21 @@ async function openPet(snap, { interactive = false, opacity = 1, reducedMotion }
   await p.context.close();
 }
 
+// ---------- a failing command ----------
+{
+  const p = await openPet(snapshot(), { interactive: true, fails: { interaction: '无法写入设置文件' } });
+  await check('failure: a failed exit shows its error text in the bubble, then the bubble goes', async () => {
+    await p.page.click('.exit-interaction');
+    await waitUntil(p.page, 'the failure in the bubble', () => document.querySelector('.bubble[role=alert]')?.textContent === '无法写入设置文件');
+    const bubble = await p.box('.bubble');
+    expect(bubble.x >= 0 && bubble.x + bubble.w <= 240, `bubble ${JSON.stringify(bubble)}`);
+    await p.shot('pet-command-failure.png');
+    await p.page.waitForSelector('.bubble', { state: 'detached', timeout: 7000 });
+  });
+  await check('failure: no script errors', async () => expect(p.errors.length === 0, p.errors.join('; ')));
+  await p.context.close();
+}
+
 // ---------- mail scenes ----------
 {
   const p = await openPet(snapshot({ delivery: { id: uuid(), at: Date.now(), count: 3 }, actions: [action('note'), action('note'), action('card')] }));
@@ -281,7 +304,7 @@ async function openPet(snap, { interactive = false, opacity = 1, reducedMotion }
     const scene = await p.box('.mail-scene');
     expect(scene.x === 3 && scene.y === 4 && scene.w === 234 && scene.y + scene.h === 250 - 36, `scene ${JSON.stringify(scene)}`);
     expect((await p.style('.mail-scene', 'pointerEvents')) === 'none', 'scene takes the pointer');
-    await sleep(1500);
+    await untilPlayed(p, 1500);
     await p.shot('pet-mail-receive.png');
     await p.page.waitForSelector('.mail-scene', { state: 'detached', timeout: 5000 });
   });
@@ -290,7 +313,7 @@ async function openPet(snap, { interactive = false, opacity = 1, reducedMotion }
     await p.page.waitForSelector('.mail-send .posting-pet .pet-art');
     const figure = await p.box('.posting-pet .pet-art');
     expect(figure.w === 65 && figure.h === 65, `posting figure ${JSON.stringify(figure)}`);
-    await sleep(1500);
+    await untilPlayed(p, 1500);
     await p.shot('pet-mail-send.png');
   });
   await check('mail: no script or load errors', async () => expect(p.errors.length === 0, p.errors.join('; ')));

@@ -4,11 +4,10 @@
 // Usage: node web/tests/screens.mjs [screenshot folder, default /tmp/lumoth-screens]
 import { join } from 'node:path';
 import { PNG } from 'pngjs';
-import { openBrowserCheck, expect } from './browser-check.mjs';
+import { openBrowserCheck, expect, framesAdvance, observeFor } from './browser-check.mjs';
 
 const { shots, base, browser, check, finish } = await openBrowserCheck({ name: 'page' });
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function open(query, options = {}) {
   const context = await browser.newContext({ viewport: { width: 760, height: 900 }, deviceScaleFactor: 1, ...options });
@@ -149,12 +148,7 @@ async function inkShare(locator) {
     }
   });
   await check('animals: the frames advance on the clock', async () => {
-    const seen = new Set();
-    for (let i = 0; i < 8; i++) {
-      seen.add(await page.locator('.animal-sprite').first().getAttribute('data-frame'));
-      await sleep(200);
-    }
-    expect(seen.size >= 3, `frames seen ${[...seen]}`);
+    await framesAdvance(page, '.animal-sprite', 3);
   });
   await check('animals: decorations show on the neck and never in sleep', async () => {
     const dog = page.locator('.card.house').nth(1);
@@ -209,12 +203,10 @@ async function inkShare(locator) {
   await context.close();
   const animals = await open('?view=animals', { reducedMotion: 'reduce' });
   await check('reduced motion: sprites hold frame 0', async () => {
-    const frames = new Set();
-    for (let i = 0; i < 4; i++) {
-      for (const f of await animals.page.$$eval('.animal-sprite', (els) => els.map((e) => e.getAttribute('data-frame')))) frames.add(f);
-      await sleep(200);
-    }
-    expect(frames.size === 1 && frames.has('0'), `frames ${[...frames]}`);
+    // Several frame periods of the page's own clock, during which nothing may move.
+    const samples = await observeFor(animals.page, 800, () => [...document.querySelectorAll('.animal-sprite')].map((e) => e.getAttribute('data-frame')));
+    const frames = new Set(samples.flat());
+    expect(samples.length > 0 && frames.size === 1 && frames.has('0'), `frames ${[...frames]}`);
   });
   await check('reduced motion: no script errors', async () => expect(errors.length + animals.errors.length === 0, [...errors, ...animals.errors].join('; ')));
   await animals.context.close();

@@ -4,7 +4,7 @@
 // Chromium through adopting, caring, the album and a game, and saves screenshots.
 // Usage: node web/tests/shared-pet-screens.mjs [screenshot folder, default /tmp/lumoth-screens]
 import { join } from 'node:path';
-import { openBrowserCheck, expect, near } from './browser-check.mjs';
+import { openBrowserCheck, expect, near, animationsDone, framesAdvance, observeFor } from './browser-check.mjs';
 
 const { shots, base, browser, check, finish } = await openBrowserCheck({ name: 'shared-pet', input: 'tests/harness/shared-pet.html', page: '/tests/harness/shared-pet.html' });
 
@@ -26,7 +26,7 @@ const style = (page, selector, prop) => page.locator(selector).first().evaluate(
 /** The pointer away and the buttons' colour transitions over. */
 async function settle(page) {
   await page.mouse.move(0, 0);
-  await page.waitForTimeout(250);
+  await animationsDone(page);
 }
 const sent = (page) => page.evaluate(() => window.__sent);
 const section = (page) => page.locator('.shared-pet');
@@ -151,12 +151,7 @@ for (const [scene, buttons] of [
     await page.locator('.pet-care button').filter({ hasText: '喂饭' }).click();
     expect(JSON.stringify((await sent(page)).at(-1)) === JSON.stringify({ op: 'pet.care', kind: 'feed' }), 'care message');
     await page.waitForFunction(() => document.querySelector('.pet-home > .animal-sprite')?.getAttribute('data-pose') === 'feed');
-    const frames = new Set();
-    for (let i = 0; i < 6; i++) {
-      frames.add(await page.locator('.pet-home > .animal-sprite').getAttribute('data-frame'));
-      await page.waitForTimeout(200);
-    }
-    expect(frames.size >= 3, `frames seen ${[...frames]}`);
+    await framesAdvance(page, '.pet-home > .animal-sprite', 3);
     expect((await page.locator('.pet-care button').first().textContent()) === '喂饭 ✓', 'care not marked');
     await page.locator('.pet-home > .animal-sprite').scrollIntoViewIfNeeded();
     await page.screenshot({ path: join(shots, 'shared-pet-feeding.png') });
@@ -202,7 +197,7 @@ for (const [scene, buttons] of [
     expect(cards.join('|') === 'revealed-card match|revealed-card', cards.join('|'));
     expect((await style(page, '.revealed-card.match', 'backgroundColor')) === 'rgb(242, 246, 236)', 'match background');
     expect((await style(page, '.revealed-card', 'animationName')) === 'card-reveal', 'reveal animation');
-    await page.waitForTimeout(400);
+    await animationsDone(page);
     await page.screenshot({ path: join(shots, 'card-game-revealed.png'), fullPage: true });
   });
   await check('grown and playing: no script errors', async () => expect(errors.length === 0, errors.join('; ')));
@@ -257,9 +252,8 @@ for (const [scene, buttons] of [
     const overflow = await page.evaluate(() => document.documentElement.scrollWidth > window.innerWidth);
     expect(!overflow, 'page scrolls sideways');
     expect((await style(page, '.revealed-card', 'animationName')) === 'none', 'reveal moves under reduced motion');
-    const frame = await page.locator('.pet-home > .animal-sprite').getAttribute('data-frame');
-    await page.waitForTimeout(500);
-    expect(frame === '0' && (await page.locator('.pet-home > .animal-sprite').getAttribute('data-frame')) === '0', 'sprite moves');
+    const frames = await observeFor(page, 500, () => document.querySelector('.pet-home > .animal-sprite')?.getAttribute('data-frame'));
+    expect(frames.length > 0 && frames.every((f) => f === '0'), `sprite moves: ${[...new Set(frames)]}`);
     await page.screenshot({ path: join(shots, 'shared-pet-narrow.png'), fullPage: true });
   });
   await check('narrow: no script errors', async () => expect(errors.length === 0, errors.join('; ')));

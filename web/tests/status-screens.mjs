@@ -4,7 +4,7 @@
 // preview, checks what a person would see and saves screenshots.
 // Usage: node web/tests/status-screens.mjs [screenshot folder, default /tmp/lumoth-screens]
 import { join } from 'node:path';
-import { openBrowserCheck, expect, near, fakeShellScript } from './browser-check.mjs';
+import { openBrowserCheck, expect, near, fakeShellScript, waitUntil } from './browser-check.mjs';
 
 const { shots, base, browser, check, finish } = await openBrowserCheck({ name: 'status' });
 
@@ -153,14 +153,14 @@ const snapshot = {
     const menu = (await calls()).filter((c) => c.cmd === 'pet_menu');
     expect(menu.length === 1 && near(menu[0].args.x, b.x) && near(menu[0].args.y, b.y + b.height), `${JSON.stringify(menu)} for ${JSON.stringify(b)}`);
   });
-  await check('settings: a failing pet menu is reported as an unhandled rejection', async () => {
+  await check('settings: a failing pet menu shows its error text in the message box', async () => {
     await page.evaluate(() => {
       window.__menuFails = true;
     });
     await page.locator('.pet-menu-button').click();
-    await page.waitForFunction(() => window.__calls.some((c) => c.cmd === 'relay' && c.args.command.op === 'ui.client.error'));
-    const report = (await relayed()).find((m) => m.op === 'ui.client.error');
-    expect(report.code === 'UNHANDLED_REJECTION', JSON.stringify(report));
+    await waitUntil(page, 'the menu failure in the alert box', () => document.querySelector('main > [role=alert]')?.textContent === '无法弹出菜单');
+    const reports = (await relayed()).filter((m) => m.op === 'ui.client.error');
+    expect(reports.length === 0, JSON.stringify(reports));
   });
   await check('settings: a problem number and the diagnostics export', async () => {
     await page.getByRole('combobox', { name: '问题类型' }).selectOption('connection');
@@ -202,7 +202,7 @@ const snapshot = {
     expect((await field.inputValue()) === 'http://192.168.1.20:4318', `field ${await field.inputValue()}`);
     await settings.screenshot({ path: join(shots, 'settings-disconnected.png') });
   });
-  await check('settings: only the rejection of the failing menu', async () => expect(errors.join('; ') === '无法弹出菜单', errors.join('; ')));
+  await check('settings: no script errors, the failing menu included', async () => expect(errors.length === 0, errors.join('; ')));
   await context.close();
 }
 

@@ -1,6 +1,7 @@
 // "我们的小日子": the couple's shared days with their countdowns, near reminders and the
 // form that proposes a new one. Days become shared once the partner confirms them.
 import { useEffect, useRef, useState } from 'preact/hooks';
+import { ShowMore, useShownPart } from '../panel/shown-part';
 import type { SectionProps } from '../panel/slots';
 import { localToday } from '../relay/days';
 import { dayAccept, dayAdd, dayRemove } from '../relay/operations';
@@ -9,6 +10,9 @@ import { DayRow } from './DayRow';
 import { FORM_ERROR, canSubmit, checkDraft, dueReminders, initialDraft, reminderText } from './rules';
 import type { DayDraft } from './rules';
 import './days.css';
+
+/** Rows (and reminders) rendered at first and added by each "显示更多日子"; the relay shares at most 20. */
+export const DAYS_STEP = 20;
 
 /** Countdowns and reminders move on at local midnight without waiting for a snapshot. */
 export const TODAY_REFRESH_MS = 60_000;
@@ -33,6 +37,8 @@ export function DaysSection({ snapshot, send, deps, now = Date.now }: DaysSectio
   }, []);
 
   const days = snapshot.days ?? [];
+  const part = useShownPart(days.length, DAYS_STEP);
+  const shownDays = days.slice(0, part.count);
   const peerId = snapshot.paired?.peerId;
   const connected = snapshot.connected;
   const submittable = canSubmit({ connected, paired: snapshot.paired !== undefined, busy: busy.value, title: draft.title });
@@ -68,7 +74,7 @@ export function DaysSection({ snapshot, send, deps, now = Date.now }: DaysSectio
       {days.length === 0 && <p class="muted">在一起的每一天，都值得记住。添加后，对方确认即可共同展示。</p>}
       {days.length > 0 && (
         <ul class="day-list">
-          {days.map((day) => (
+          {shownDays.map((day) => (
             <DayRow
               key={day.id}
               day={day}
@@ -81,11 +87,14 @@ export function DaysSection({ snapshot, send, deps, now = Date.now }: DaysSectio
           ))}
         </ul>
       )}
-      {dueReminders(days, today).map((day) => (
-        <p key={day.id} class="day-reminder">
-          {reminderText(day, today)}
-        </p>
-      ))}
+      <ShowMore part={part} label="显示更多日子" />
+      {dueReminders(days, today)
+        .slice(0, part.count)
+        .map((day) => (
+          <p key={day.id} class="day-reminder">
+            {reminderText(day, today)}
+          </p>
+        ))}
       {formOpen && (
         <DayForm
           draft={draft}

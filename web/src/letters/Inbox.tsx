@@ -6,6 +6,7 @@ import { isLetter } from '../relay/records';
 import { actionSend, letterDelete, uiRead } from '../relay/operations';
 import type { ControlMessage } from '../control';
 import type { Snapshot } from '../relay/snapshot';
+import { ShowMore, useShownPart } from '../panel/shown-part';
 import { inboxOrder, letterDates, replyOffer, unreadCount } from './inbox';
 
 export interface InboxProps {
@@ -20,8 +21,12 @@ export interface InboxProps {
   onDrawBack: () => void;
 }
 
+/** Entries rendered at first and added by each "查看更早的心意". */
+export const INBOX_STEP = 20;
+
 export function Inbox(props: InboxProps) {
   const { actions, reads } = props.snapshot;
+  const part = useShownPart(actions.length, INBOX_STEP);
   if (actions.length === 0) return null;
   return (
     <section id="inbox" class="card inbox">
@@ -29,9 +34,10 @@ export function Inbox(props: InboxProps) {
         <h2>收到的心意 · {unreadCount(actions, reads)} 封未读</h2>
         <span>信件最多 20 封 · 可随时删除</span>
       </div>
-      {inboxOrder(actions).map((action) => (
+      {inboxOrder(actions, part.count).map((action) => (
         <Entry key={action.id} action={action} {...props} />
       ))}
+      <ShowMore part={part} label="查看更早的心意" />
     </section>
   );
 }

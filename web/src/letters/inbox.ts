@@ -8,9 +8,9 @@ export function unreadCount(actions: readonly Action[], reads: readonly string[]
   return actions.filter((a) => isLetter(a.kind) && !opened.has(a.id)).length;
 }
 
-/** The newest first: the snapshot keeps them in arrival order. */
-export function inboxOrder(actions: readonly Action[]): Action[] {
-  return [...actions].reverse();
+/** The newest first (the snapshot keeps them in arrival order), at most `count` of them. */
+export function inboxOrder(actions: readonly Action[], count = actions.length): Action[] {
+  return count > 0 ? actions.slice(-count).reverse() : [];
 }
 
 export type ReplyOffer =

@@ -89,6 +89,15 @@ describe('inbox counts and order', () => {
     expect(actions.map((a: { id: string }) => a.id)).toEqual(['a', 'b', 'c', 'd']);
   });
 
+  it.each([
+    [0, []],
+    [2, ['d', 'c']],
+    [4, ['d', 'c', 'b', 'a']],
+    [9, ['d', 'c', 'b', 'a']],
+  ])('takes only the newest %i', (count, ids) => {
+    expect(inboxOrder(actions, count).map((a) => a.id)).toEqual(ids);
+  });
+
   it('writes the arrival date and the expiry in the zh-CN way', () => {
     const at = new Date(2024, 2, 14, 8, 30).getTime();
     const expires = new Date(2024, 2, 21, 9, 5).getTime();

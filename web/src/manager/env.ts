@@ -52,9 +52,5 @@ export function browserEnv(): ManagerEnv {
   };
 }
 
-/** The text of a failure: a native command's error string, or an error's message (a request's code). */
-export function failureMessage(f: unknown): string {
-  if (typeof f === 'string') return f;
-  if (f instanceof Error) return f.message;
-  return String(f);
-}
+// The text of a failure: a native command's error string, or an error's message (a request's code).
+export { failureMessage } from '../shell';

@@ -473,3 +473,72 @@ describe('mail scenes', () => {
     expect(container.querySelector('.mail-scene')).toBeNull();
   });
 });
+
+describe('a native command of a user action that fails', () => {
+  const SAVE_FAILED = '无法写入设置文件';
+  const alertText = (c: Element) => c.querySelector('[role=alert]')?.textContent ?? null;
+
+  it.each([
+    ['the click-through button', 'interaction', () => fireEvent.click(button('开启桌宠交互 / 拖动'))],
+    [
+      'the pet menu of the settings',
+      'pet_menu',
+      () => {
+        fireEvent.click(button('设置'));
+        fireEvent.click(button('桌宠快捷菜单'));
+      },
+    ],
+  ])('%s shows the command’s error text in the message box', async (_, cmd, trigger) => {
+    const shell = fakeShell({ published: live({ notice: '互动已发送' }), failing: { [cmd]: SAVE_FAILED } });
+    const { container } = await renderPanel(shell);
+    trigger();
+    await settle();
+    expect(shell.commands()).toContain(cmd);
+    expect(alertText(container)).toBe(SAVE_FAILED);
+  });
+
+  it('the shown failure outlasts the manager’s later snapshots and gives way to the next action here', async () => {
+    const shell = fakeShell({ published: live(), failing: { interaction: SAVE_FAILED } });
+    const { container } = await renderPanel(shell);
+    fireEvent.click(button('开启桌宠交互 / 拖动'));
+    await settle();
+    expect(alertText(container)).toBe(SAVE_FAILED);
+    // A connection that keeps failing publishes its error again and again.
+    await shell.emit('snapshot', live({ connected: false, error: '连接未完成，请检查服务并重试' }));
+    await shell.emit('snapshot', live({ connected: false, connecting: true }));
+    expect(alertText(container)).toBe(SAVE_FAILED);
+    await shell.emit('snapshot', live({ notice: '互动已发送' }));
+    expect(alertText(container)).toBe(SAVE_FAILED);
+    fireEvent.click(screen.getByRole('checkbox', { name: '勿扰' }));
+    expect(alertText(container)).toBeNull();
+    expect(container.querySelector('[role=status]')!.textContent).toBe('互动已发送');
+
+    fireEvent.click(button('恢复鼠标穿透'));
+    await settle();
+    expect(alertText(container)).toBe(SAVE_FAILED);
+    fireEvent.click(button('开启桌宠交互 / 拖动'));
+    expect(alertText(container)).toBeNull();
+  });
+
+  it('a bridge that throws before it answers is shown the same way', async () => {
+    const shell = fakeShell({ published: live() });
+    const invoke = shell.deps.invoke;
+    shell.deps.invoke = (cmd, args) => {
+      if (cmd === 'interaction') throw new Error('桥接不可用');
+      return invoke(cmd, args);
+    };
+    const { container } = await renderPanel(shell);
+    fireEvent.click(button('开启桌宠交互 / 拖动'));
+    await settle();
+    expect(alertText(container)).toBe('桥接不可用');
+  });
+
+  it('a command that succeeds shows nothing and leaves the manager’s texts', async () => {
+    const shell = fakeShell({ published: live({ notice: '互动已发送' }) });
+    const { container } = await renderPanel(shell);
+    fireEvent.click(button('开启桌宠交互 / 拖动'));
+    await settle();
+    expect(alertText(container)).toBeNull();
+    expect(container.querySelector('[role=status]')!.textContent).toBe('互动已发送');
+  });
+});

@@ -3,7 +3,9 @@ import { useState } from 'preact/hooks';
 import { MailScene } from '../characters';
 import { useLettersState } from '../letters/state';
 import type { ControlMessage } from '../control';
+import { controlFailureText } from '../relay/errors';
 import { isLetter } from '../relay/records';
+import { answerOf, failureMessage } from '../shell';
 import { useSnapshot } from '../relay/subscription';
 import { CareCard } from './CareCard';
 import { defaultPanelDeps } from './deps';
@@ -38,10 +40,20 @@ export function PanelPage({ deps: given, sections = panelSlots }: PanelPageProps
   const settings = useSettingsFrameState(snapshot, native.profileName);
   const letters = useLettersState(snapshot, native.profileName, deps);
 
+  // A native command's failure stays in the message box until the user's next action here,
+  // as the manager's texts stay until its next control message: the manager's own retries
+  // publish often and must not wipe it before it is read.
+  const [commandFailure, setCommandFailure] = useState('');
+
   // Nothing waits for the outcome; a failing sender surfaces as an unhandled rejection,
   // which the script-error report picks up.
   const send = (message: ControlMessage) => {
+    if (commandFailure !== '') setCommandFailure('');
     void deps.send(message);
+  };
+  const callNative = (cmd: string, args: Record<string, unknown>) => {
+    if (commandFailure !== '') setCommandFailure('');
+    answerOf(() => deps.invoke(cmd, args)).catch((f: unknown) => setCommandFailure(controlFailureText(failureMessage(f))));
   };
   const section = { snapshot, send, profileName: native.profileName, deps };
   const { StatusEditor, RoomPanel, Letters, Settings } = sections;
@@ -50,7 +62,7 @@ export function PanelPage({ deps: given, sections = panelSlots }: PanelPageProps
   const flipInteractive = () => {
     const next = !native.interactive;
     native.setInteractive(next);
-    if (deps.insideShell) void deps.invoke('interaction', { enabled: next });
+    if (deps.insideShell) callNative('interaction', { enabled: next });
   };
 
   return (
@@ -63,7 +75,7 @@ export function PanelPage({ deps: given, sections = panelSlots }: PanelPageProps
       <MailScene mode="receive" event={snapshot.delivery} />
       <p class="muted">关心TA，寄点心意，一起养宠物。需要时，让小助手递个台阶。</p>
       <StatusEditor {...section} />
-      <MessageBox error={snapshot.error} notice={snapshot.notice} />
+      <MessageBox error={commandFailure || snapshot.error} notice={snapshot.notice} />
       {snapshot.paired ? (
         <>
           <CareCard
@@ -87,7 +99,7 @@ export function PanelPage({ deps: given, sections = panelSlots }: PanelPageProps
         onInteractive={flipInteractive}
         onToggleVisible={() => send({ op: 'native.toggle' })}
       />
-      {settingsOpen && <Settings {...section} settings={settings} />}
+      {settingsOpen && <Settings {...section} settings={settings} callNative={callNative} />}
       <p class="privacy">
         不监控屏幕、文件或键盘。关闭面板后桌宠仍运行，可从菜单栏退出。
         <br />

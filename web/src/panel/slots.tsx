@@ -38,6 +38,8 @@ export interface LettersSectionProps extends SectionProps {
 
 export interface SettingsSectionProps extends SectionProps {
   settings: SettingsFrameState;
+  /** Runs a native command; its failure shows in the panel's message box. */
+  callNative: (cmd: string, args: Record<string, unknown>) => void;
 }
 
 export interface PanelSections {

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { pageClock, pageTimers } from '../characters/timers';
 import type { Snapshot } from '../relay/snapshot';
 import type { PetNative } from './native';
+import { COMMAND_FAILURE_MS } from './hooks';
 import { PetPage } from './PetPage';
 import { GESTURE_MS, POKE_MS } from './stage';
 import { action, day, live, profile, roomWith, task } from './testing';
@@ -167,6 +168,40 @@ describe('opacity and interaction', () => {
     pointer(exit, 'pointerup', { button: 0, screenX: 10, screenY: 10 });
     fireEvent.click(exit);
     expect(p.actions()).toEqual([['interaction', { enabled: false }]]);
+  });
+});
+
+describe('a native command of a user action that fails', () => {
+  async function mountFailing(failing: Record<string, string>) {
+    const shell = fakeShell(live({ peerPlace: undefined }));
+    const invoke = shell.native.invoke;
+    shell.native.invoke = (cmd, args) => (failing[cmd] !== undefined ? (shell.calls.push([cmd, args]), Promise.reject(failing[cmd])) : invoke(cmd, args));
+    const view = render(<PetPage native={shell.native} />);
+    await settle();
+    return { ...shell, ...view, text: (sel: string) => view.container.querySelector(sel)?.textContent ?? null };
+  }
+
+  it.each([
+    ['the exit button', 'interaction', (c: Element) => fireEvent.click(c.querySelector('.exit-interaction')!)],
+    ['a right click', 'pet_menu', (c: Element) => fireEvent.contextMenu(c.querySelector('.pet-window')!, { clientX: 5, clientY: 6 })],
+  ])('%s shows the command’s error text in the bubble for a while', async (_, cmd, trigger) => {
+    const p = await mountFailing({ [cmd]: '无法写入设置文件' });
+    expect(p.container.querySelector('.bubble')).toBeNull();
+    trigger(p.container);
+    await settle();
+    expect(p.actions().map(([c]) => c)).toEqual([cmd]);
+    expect(p.container.querySelector('.bubble[role=alert]')?.textContent).toBe('无法写入设置文件');
+    await advance(COMMAND_FAILURE_MS - 1);
+    expect(p.text('.bubble')).toBe('无法写入设置文件');
+    await advance(1);
+    expect(p.container.querySelector('.bubble')).toBeNull();
+  });
+
+  it('a command that succeeds shows nothing', async () => {
+    const p = await mountFailing({});
+    fireEvent.click(p.container.querySelector('.exit-interaction')!);
+    await settle();
+    expect(p.container.querySelector('.bubble')).toBeNull();
   });
 });
 

@@ -6,7 +6,7 @@ import { PetTheatre } from '../characters/PetTheatre';
 import { isLetter } from '../relay/records';
 import { Badges, ExitInteraction } from './Badges';
 import type { Section } from './Badges';
-import { useMinuteTick, usePetSnapshot, usePetStage, useWindowState } from './hooks';
+import { useCommandRunner, useMinuteTick, usePetSnapshot, usePetStage, useWindowState } from './hooks';
 import { fireAndForget, petNative } from './native';
 import type { PetNative } from './native';
 import { beyondDragThreshold, bubbleText, statusTagText } from './rules';
@@ -34,7 +34,7 @@ export function PetPage({ native: overrides }: PetPageProps) {
   const tag = statusTagText(caption, snapshot.peerProfile);
   const outbound = snapshot.outbound && isLetter(snapshot.outbound.kind) ? snapshot.outbound : null;
 
-  const call = (cmd: string, args: Record<string, unknown> = {}) => fireAndForget(native, () => native.invoke(cmd, args));
+  const { failure, run: call } = useCommandRunner(native);
   const openSection = (section: Section) => call('open_section', { section });
 
   // Screen positions, so the distance stays true while the shell moves the window.
@@ -81,7 +81,13 @@ export function PetPage({ native: overrides }: PetPageProps) {
       onPointerCancel={onPointerCancel}
       onContextMenu={onContextMenu}
     >
-      {bubble && <div class="bubble">{bubble}</div>}
+      {failure ? (
+        <div class="bubble" role="alert">
+          {failure}
+        </div>
+      ) : (
+        bubble && <div class="bubble">{bubble}</div>
+      )}
       <PetTheatre pose={pose} profile={snapshot.peerProfile} timers={native.timers} />
       <MailScene mode="receive" event={snapshot.delivery} now={native.clock} timers={native.timers} />
       <MailScene mode="send" event={outbound} profile={snapshot.profile} now={native.clock} timers={native.timers} />

@@ -1,9 +1,12 @@
 // The pet page's live inputs: the snapshot, the window's interaction and opacity, the minute tick, the stage.
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
+import type { TimerHandle } from '../characters/timers';
+import { controlFailureText } from '../relay/errors';
 import { uiShown } from '../relay/operations';
 import { initialSnapshot } from '../relay/snapshot';
 import type { Snapshot } from '../relay/snapshot';
 import { subscribeSnapshot } from '../relay/subscription';
+import { answerOf, failureMessage } from '../shell';
 import type { Unlisten } from '../shell';
 import { fireAndForget } from './native';
 import type { PetNative } from './native';
@@ -110,4 +113,40 @@ export function usePetStage(snapshot: Snapshot, native: PetNative): PetStage {
   useLayoutEffect(() => stage.current!.update(snapshot), [snapshot]);
   useEffect(() => () => stage.current!.dispose(), []);
   return stage.current;
+}
+
+/** How long the bubble shows the error text of a failed command. */
+export const COMMAND_FAILURE_MS = 5_000;
+
+/**
+ * Native commands of the user's own actions (the exit button, the menu, the badges): a failure,
+ * such as settings that could not be written, shows in the bubble for a while instead of
+ * vanishing. Nothing is called in the browser preview.
+ */
+export function useCommandRunner(native: PetNative): { failure: string; run: (cmd: string, args?: Record<string, unknown>) => void } {
+  const [failure, setFailure] = useState('');
+  const timer = useRef<TimerHandle | null>(null);
+  const live = useRef(true);
+  useEffect(() => {
+    live.current = true;
+    return () => {
+      live.current = false;
+      if (timer.current !== null) native.timers.clearTimeout(timer.current);
+    };
+  }, [native]);
+
+  const show = (f: unknown) => {
+    if (!live.current) return;
+    if (timer.current !== null) native.timers.clearTimeout(timer.current);
+    setFailure(controlFailureText(failureMessage(f)));
+    timer.current = native.timers.setTimeout(() => {
+      timer.current = null;
+      setFailure('');
+    }, COMMAND_FAILURE_MS);
+  };
+  const run = (cmd: string, args: Record<string, unknown> = {}) => {
+    if (!native.insideShell) return;
+    answerOf(() => native.invoke(cmd, args)).catch(show);
+  };
+  return { failure, run };
 }

@@ -1,4 +1,5 @@
 // The chat list: the room's chat, or the result of the last search or locate.
+import { ShowMore, useShownPart } from '../panel/shown-part';
 import { chatDelete } from '../relay/operations';
 import type { ChatMessage } from '../relay/room-records';
 import { ASSISTANT_SENDER } from '../relay/room-records';
@@ -36,15 +37,24 @@ function MessageItem({ message, ctx }: { message: ChatMessage; ctx: RoomView }) 
   );
 }
 
+/** Messages rendered at first (the newest) and added by each "查看更早的消息". */
+export const CHAT_STEP = 40;
+
 export function ChatList({ ctx }: { ctx: RoomView }) {
   const searching = ctx.view.searchShown;
   const list = searching ? (ctx.room.search ?? []) : ctx.room.chat;
+  const part = useShownPart(list.length, CHAT_STEP, searching ? 'search' : 'chat');
   return (
     <div class="room-chat" role="log" aria-label="双人聊天记录">
       {list.length === 0 ? (
         <p class="muted">{searching ? '还没有找到对应消息，或原消息已经删除、过期。' : '从今天的小事开始聊吧。'}</p>
       ) : (
-        list.map((m) => <MessageItem key={m.id} message={m} ctx={ctx} />)
+        <>
+          <ShowMore part={part} label="查看更早的消息" />
+          {list.slice(list.length - part.count).map((m) => (
+            <MessageItem key={m.id} message={m} ctx={ctx} />
+          ))}
+        </>
       )}
     </div>
   );

@@ -102,11 +102,41 @@ describe('memories block', () => {
     type(proposalBox(), ' 都爱清淡 ');
     fireEvent.click(button('请TA一起确认'));
     expect(last()).toEqual({ op: 'memory.propose', text: ' 都爱清淡 ' });
-    type(proposalBox(), '都爱清淡');
     update(roomSnapshot(makeRoom({ memories: [memory(1, '都爱清淡', PEER)] })));
-    expect(proposalBox().value).toBe('都爱清淡');
-    update(roomSnapshot(makeRoom({ memories: [memory(1, '都爱清淡', SELF)] })));
+    expect(proposalBox().value).toBe(' 都爱清淡 ');
+    update(roomSnapshot(makeRoom({ memories: [memory(1, '都爱清淡', PEER), memory(2, '都爱清淡', SELF)] })));
     expect(proposalBox().value).toBe('');
+  });
+
+  it('typing the text of one of my memories leaves the box alone until that text is proposed', () => {
+    // An input method commits "晚饭" on its way to "晚饭后散步".
+    const { update } = openWe(makeRoom({ memories: [memory(1, '晚饭', SELF)] }));
+    type(proposalBox(), '晚饭');
+    expect(proposalBox().value).toBe('晚饭');
+    update(roomSnapshot(makeRoom({ memories: [memory(1, '晚饭', SELF)] })));
+    expect(proposalBox().value).toBe('晚饭');
+    type(proposalBox(), '晚饭后散步');
+    expect(proposalBox().value).toBe('晚饭后散步');
+  });
+
+  it('a memory of mine that was already there when I proposed its text does not count as the answer', () => {
+    const { update } = openWe(makeRoom({ memories: [memory(1, '晚饭', SELF)] }));
+    type(proposalBox(), '晚饭');
+    fireEvent.click(button('请TA一起确认'));
+    update(roomSnapshot(makeRoom({ memories: [memory(1, '晚饭', SELF)] })));
+    expect(proposalBox().value).toBe('晚饭');
+  });
+
+  it('text typed after proposing stays when the proposal shows up; the next identical text is not cleared', () => {
+    const { update } = openWe(makeRoom());
+    type(proposalBox(), '周末爬山');
+    fireEvent.click(button('请TA一起确认'));
+    type(proposalBox(), '周末爬山，带水');
+    update(roomSnapshot(makeRoom({ memories: [memory(3, '周末爬山', SELF)] })));
+    expect(proposalBox().value).toBe('周末爬山，带水');
+    type(proposalBox(), '周末爬山');
+    update(roomSnapshot(makeRoom({ memories: [memory(3, '周末爬山', SELF)] })));
+    expect(proposalBox().value).toBe('周末爬山');
   });
 });
 

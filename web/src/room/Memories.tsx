@@ -6,7 +6,7 @@ import type { Memory, Suggestion } from '../relay/room-records';
 import { ConfirmButton } from './ConfirmButton';
 import type { RoomView } from './context';
 import { memoryProposeAsTyped } from './messages';
-import { isBlank, memoryStateText } from './rules';
+import { isBlank, memoryStateText, pendingMemory } from './rules';
 import { SuggestionCard } from './SuggestionCard';
 
 /** A card lives as long as its suggestion stays the same; twins are told apart by order. */
@@ -80,7 +80,10 @@ export function Memories({ ctx }: { ctx: RoomView }) {
           type="button"
           class="primary"
           disabled={ctx.disabled || isBlank(view.memoryText)}
-          onClick={() => ctx.send(memoryProposeAsTyped(view.memoryText))}
+          onClick={() => {
+            update({ pendingMemory: pendingMemory(view.memoryText, room) });
+            ctx.send(memoryProposeAsTyped(view.memoryText));
+          }}
         >
           请TA一起确认
         </button>

@@ -37,8 +37,9 @@ function Tabs({ tab, invited, update }: { tab: RoomTab; invited: boolean; update
 }
 
 /**
- * The echo checks: my sent chat message back in the chat clears the composer (unless typed
- * in since), and my proposed memory back in the room clears the proposal box.
+ * The echo checks: my sent chat message back in the chat clears the composer, and my
+ * proposed memory back in the room clears the proposal box, each unless typed in since.
+ * Typing alone never clears: an input method passes through texts that may be memories.
  */
 function clearingPatch(view: RoomViewState, room: Room): Partial<RoomViewState> | null {
   const patch: Partial<RoomViewState> = {};
@@ -46,7 +47,10 @@ function clearingPatch(view: RoomViewState, room: Room): Partial<RoomViewState> 
     if (view.chatText === view.pendingChat.typed) patch.chatText = '';
     patch.pendingChat = null;
   }
-  if (memoryProposed(view.memoryText, room)) patch.memoryText = '';
+  if (view.pendingMemory && memoryProposed(view.pendingMemory, room)) {
+    if (view.memoryText === view.pendingMemory.text) patch.memoryText = '';
+    patch.pendingMemory = null;
+  }
   return Object.keys(patch).length > 0 ? patch : null;
 }
 

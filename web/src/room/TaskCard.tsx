@@ -4,6 +4,8 @@ import { useEffect, useState } from 'preact/hooks';
 import { TASK_AGREEMENT_MAX, TASK_SHARE_MAX, taskClose, taskRespond } from '../relay/operations';
 import { CHAT_TEXT_MAX, TASK_GOAL_MAX } from '../relay/room-records';
 import type { Task } from '../relay/room-records';
+import { ShowMore, useShownPart } from '../panel/shown-part';
+import { CHAT_STEP } from './ChatList';
 import { ConfirmButton } from './ConfirmButton';
 import type { RoomView } from './context';
 import { taskAgreeAsTyped, taskInviteAsTyped, taskShareAsTyped, taskTalkAsTyped } from './messages';
@@ -16,6 +18,15 @@ export const shareDraft = (text: string) => text.slice(0, TASK_SHARE_MAX);
 /** Whether the talk that was sent now shows as one of my turns. */
 export function talkEchoed(task: Pick<Task, 'turns'>, sentTalk: string): boolean {
   return sentTalk !== '' && task.turns.some((t) => t.role === 'user' && t.text === sentTalk);
+}
+
+/** Shares rendered at first and added by each "查看更早的转达". */
+export const SHARES_STEP = 20;
+
+/** The last `count` entries in their order, each with its place in the whole list (its key). */
+function newest<T>(list: readonly T[], count: number): Array<[T, number]> {
+  const start = list.length - count;
+  return list.slice(start).map((item, i) => [item, start + i]);
 }
 
 export function TaskCard({ task, ctx }: { task: Task; ctx: RoomView }) {
@@ -32,6 +43,8 @@ export function TaskCard({ task, ctx }: { task: Task; ctx: RoomView }) {
     setSentTalk('');
   }, [task.turns, sentTalk]);
 
+  const turnsPart = useShownPart(task.turns.length, CHAT_STEP, task.id);
+  const sharesPart = useShownPart(task.shares.length, SHARES_STEP, task.id);
   const talking = mayTalk(task);
   const active = task.phase === 'active';
   const sendTalk = () => {
@@ -83,17 +96,20 @@ export function TaskCard({ task, ctx }: { task: Task; ctx: RoomView }) {
         {task.turns.length === 0 ? (
           <p class="muted">{talking ? '从你愿意说的部分开始。' : '接受任务后，才开始私聊。'}</p>
         ) : (
-          task.turns.map((turn, i) => (
-            <article key={i} class={`room-message ${turn.role === 'user' ? 'mine' : 'assistant'}`}>
-              <small>{turn.role === 'user' ? '我' : '小助手 · AI'}</small>
-              <p>{turn.text}</p>
-              {active && (
-                <button type="button" class="text-button" onClick={() => setShare(shareDraft(turn.text))}>
-                  选作待转达草稿
-                </button>
-              )}
-            </article>
-          ))
+          <>
+            <ShowMore part={turnsPart} label="查看更早的消息" />
+            {newest(task.turns, turnsPart.count).map(([turn, i]) => (
+              <article key={i} class={`room-message ${turn.role === 'user' ? 'mine' : 'assistant'}`}>
+                <small>{turn.role === 'user' ? '我' : '小助手 · AI'}</small>
+                <p>{turn.text}</p>
+                {active && (
+                  <button type="button" class="text-button" onClick={() => setShare(shareDraft(turn.text))}>
+                    选作待转达草稿
+                  </button>
+                )}
+              </article>
+            ))}
+          </>
         )}
       </div>
       {talking && (
@@ -121,12 +137,15 @@ export function TaskCard({ task, ctx }: { task: Task; ctx: RoomView }) {
       {task.shares.length === 0 ? (
         <p class="muted">还没有转达内容。</p>
       ) : (
-        task.shares.map((s, i) => (
-          <blockquote key={i}>
-            <small>{s.from === room.self ? '我确认转达' : 'TA确认转达'}</small>
-            <p>{s.text}</p>
-          </blockquote>
-        ))
+        <>
+          <ShowMore part={sharesPart} label="查看更早的转达" />
+          {newest(task.shares, sharesPart.count).map(([s, i]) => (
+            <blockquote key={i}>
+              <small>{s.from === room.self ? '我确认转达' : 'TA确认转达'}</small>
+              <p>{s.text}</p>
+            </blockquote>
+          ))}
+        </>
       )}
       {active && (
         <>

@@ -9,6 +9,7 @@ import {
   invitationPending,
   mayTalk,
   memoryProposed,
+  pendingMemory,
   memoryStateText,
   quotaText,
   senderName,
@@ -141,12 +142,19 @@ describe('memory rules', () => {
   });
 
   it.each([
-    ['晚餐', [memory(1, '晚餐', SELF)], true],
-    [' 晚餐', [memory(1, '晚餐', SELF)], false],
-    ['晚餐', [memory(1, '晚餐', PEER)], false],
-    ['', [memory(1, '晚餐', SELF)], false],
-  ] as const)('proposal %j is back: %s', (text, memories, expected) => {
-    expect(memoryProposed(text, makeRoom({ memories: [...memories] }))).toBe(expected);
+    ['晚餐', [], [memory(1, '晚餐', SELF)], true],
+    [' 晚餐 ', [], [memory(1, '晚餐', SELF)], true],
+    ['晚餐', [], [memory(1, '晚餐', PEER)], false],
+    ['晚餐', [], [memory(1, '晚餐后散步', SELF)], false],
+    ['晚餐', [uid(1)], [memory(1, '晚餐', SELF)], false],
+    ['晚餐', [uid(1)], [memory(1, '晚餐', SELF), memory(2, '晚餐', SELF)], true],
+  ] as const)('proposal %j (mine before: %j) is back in %j: %s', (text, known, memories, expected) => {
+    expect(memoryProposed({ text, known: [...known] }, makeRoom({ memories: [...memories] }))).toBe(expected);
+  });
+
+  it('a proposal remembers which of my memories already held its text', () => {
+    const room = makeRoom({ memories: [memory(1, '晚餐', SELF), memory(2, '晚餐', PEER), memory(3, '早餐', SELF)] });
+    expect(pendingMemory(' 晚餐', room)).toEqual({ text: ' 晚餐', known: [uid(1)] });
   });
 });
 

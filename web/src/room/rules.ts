@@ -65,9 +65,25 @@ export function chatEchoed(pending: PendingChat, room: Pick<Room, 'chat' | 'self
   return room.chat.some((m) => m.sender === room.self && m.id === pending.id);
 }
 
-/** Whether the proposal box's text is now one of my memories. */
-export function memoryProposed(text: string, room: Pick<Room, 'memories' | 'self'>): boolean {
-  return text !== '' && room.memories.some((m) => m.creator === room.self && m.text === text);
+/** My last memory proposal, until a memory of mine with its text shows up in the room. */
+export interface PendingMemory {
+  /** The box's text as proposed. */
+  text: string;
+  /** Ids of my memories that already held this text when it was proposed: they are no answer. */
+  known: string[];
+}
+
+// The relay trims a proposal before it stores it.
+const myMemoriesWith = (text: string, room: Pick<Room, 'memories' | 'self'>) =>
+  room.memories.filter((m) => m.creator === room.self && m.text === text.trim());
+
+export function pendingMemory(text: string, room: Pick<Room, 'memories' | 'self'>): PendingMemory {
+  return { text, known: myMemoriesWith(text, room).map((m) => m.id) };
+}
+
+/** Whether my proposal is back in the room as a new memory of mine. */
+export function memoryProposed(pending: PendingMemory, room: Pick<Room, 'memories' | 'self'>): boolean {
+  return myMemoriesWith(pending.text, room).some((m) => !pending.known.includes(m.id));
 }
 
 export function memoryStateText(memory: Pick<Memory, 'accepted' | 'creator'>, self: string): string {

@@ -1,7 +1,7 @@
 // What the room panel remembers between renderings. None of it is stored; all of it starts
 // again when the pair changes (a new pairing, or the pairing ends).
 import { useRef, useState } from 'preact/hooks';
-import type { PendingChat, RoomTab } from './rules';
+import type { PendingChat, PendingMemory, RoomTab } from './rules';
 
 export interface RoomViewState {
   tab: RoomTab;
@@ -14,6 +14,7 @@ export interface RoomViewState {
   taskGoal: string;
   selectedTask: string | null;
   pendingChat: PendingChat | null;
+  pendingMemory: PendingMemory | null;
 }
 
 export const initialViewState = (): RoomViewState => ({
@@ -26,6 +27,7 @@ export const initialViewState = (): RoomViewState => ({
   taskGoal: '',
   selectedTask: null,
   pendingChat: null,
+  pendingMemory: null,
 });
 
 export type UpdateView = (patch: Partial<RoomViewState>) => void;

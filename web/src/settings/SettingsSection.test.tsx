@@ -69,7 +69,15 @@ describe('the section', () => {
       setUnpairConfirmShown: () => undefined,
     };
     const { container } = render(
-      <SettingsSection snapshot={snap()} send={() => undefined} profileName="default" deps={shell.deps} settings={settings} platform={platform} />,
+      <SettingsSection
+        snapshot={snap()}
+        send={() => undefined}
+        callNative={() => undefined}
+        profileName="default"
+        deps={shell.deps}
+        settings={settings}
+        platform={platform}
+      />,
     );
     expect(container.querySelector('.settings > .muted')!.textContent).toBe(
       `可交互时右键小人即可设置心情、活动、透明度和隐藏。穿透后用菜单栏或${keys} 恢复；隐藏后用菜单栏或系统托盘显示。`,

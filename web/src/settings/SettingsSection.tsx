@@ -16,11 +16,10 @@ export type SettingsProps = SettingsSectionProps & {
 
 const reportedPlatform = () => (typeof navigator === 'undefined' ? '' : navigator.platform);
 
-export function SettingsSection({ snapshot, send, deps, settings, platform = reportedPlatform() }: SettingsProps) {
+export function SettingsSection({ snapshot, send, deps, settings, callNative, platform = reportedPlatform() }: SettingsProps) {
   const openPetMenu = (button: HTMLElement) => {
     if (!deps.insideShell) return;
-    // Left unhandled on purpose: a failure reaches the panel's report of script errors.
-    void deps.invoke('pet_menu', menuPoint(button.getBoundingClientRect()));
+    callNative('pet_menu', menuPoint(button.getBoundingClientRect()));
   };
 
   return (

@@ -110,12 +110,32 @@ describe('my city', () => {
     ['a stored city with sharing', shared('hangzhou', 2, 23), 'hangzhou', true],
     ['a stored city without sharing', { cityId: 'tokyo', weather: false, distance: false }, 'tokyo', false],
     ['a stored place without city', { cityId: null, weather: false, distance: false }, '', false],
-    ['a stored id the table lacks', { cityId: 'atlantis', weather: true, distance: false }, '', true],
+    ['a stored id the table lacks', { cityId: 'atlantis', weather: true, distance: false }, 'atlantis', true],
   ])('starts from %s', (_, place, city, share) => {
     setup(snap({ place }));
     expect(citySelect().value).toBe(city);
     expect(shareBox().checked).toBe(share);
     expect(shareBox().disabled).toBe(city === '');
+  });
+
+  it('a stored city the table lacks is kept as it is: listed, and saved unchanged unless another is chosen', () => {
+    const { sent } = setup(snap({ place: { cityId: 'atlantis', weather: true, distance: false } }));
+    const options = [...citySelect().options];
+    expect(options.length).toBe(64);
+    expect([options[1].value, options[1].textContent]).toEqual(['atlantis', '已保存的城市（atlantis）']);
+    fireEvent.click(save());
+    chooseCity('beijing');
+    fireEvent.click(save());
+    chooseCity('atlantis');
+    fireEvent.click(save());
+    chooseCity('');
+    fireEvent.click(save());
+    expect(sent.map((m) => m.place)).toEqual([
+      { cityId: 'atlantis', weather: true, distance: false },
+      { cityId: 'beijing', weather: true, distance: false },
+      { cityId: 'atlantis', weather: true, distance: false },
+      { cityId: null, weather: false, distance: false },
+    ]);
   });
 
   it('a city with the box ticked shares its weather', () => {

@@ -4,7 +4,7 @@ import type { SectionProps } from '../panel/slots';
 import { useResetOn } from '../panel/frame-state';
 import { cities } from '../relay/cities';
 import { weatherWhisper } from '../relay/weather';
-import { WEATHER_FALLBACK, placeSetFor, storedChoice, storedKey } from './choice';
+import { WEATHER_FALLBACK, placeSetFor, storedChoice, storedKey, unlistedCityLabel, unlistedStoredCity } from './choice';
 import './weather.css';
 
 export interface WeatherBoxProps extends SectionProps {
@@ -16,6 +16,7 @@ export function WeatherBox({ snapshot, send, now = Date.now }: WeatherBoxProps) 
   const place = snapshot.place;
   const [choice, setChoice] = useResetOn(storedKey(place), () => storedChoice(place));
   const whisper = weatherWhisper(snapshot.peerPlace, now()) || WEATHER_FALLBACK;
+  const unlisted = unlistedStoredCity(place);
 
   return (
     <div class="weather-whisper">
@@ -27,6 +28,7 @@ export function WeatherBox({ snapshot, send, now = Date.now }: WeatherBoxProps) 
           我的城市
           <select value={choice.city} onChange={(e) => setChoice({ ...choice, city: e.currentTarget.value })}>
             <option value="">不分享</option>
+            {unlisted !== null && <option value={unlisted}>{unlistedCityLabel(unlisted)}</option>}
             {cities.map((city) => (
               <option key={city.id} value={city.id}>
                 {city.name}

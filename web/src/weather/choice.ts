@@ -9,11 +9,21 @@ export interface WeatherChoice {
   share: boolean;
 }
 
-/** The choice the stored place stands for; an id the table lacks counts as no city. */
+/** The choice the stored place stands for, its city kept even when the table lacks it. */
 export function storedChoice(place: Place | undefined): WeatherChoice {
-  const id = place?.cityId ?? '';
-  return { city: id !== '' && cityById(id) ? id : '', share: place?.weather ?? false };
+  return { city: place?.cityId ?? '', share: place?.weather ?? false };
 }
+
+/**
+ * A stored city that the table lacks (a newer relay's, say) stays a choice of its own, so that
+ * saving the sharing flag does not silently drop the city.
+ */
+export function unlistedStoredCity(place: Place | undefined): string | null {
+  const id = place?.cityId ?? '';
+  return id !== '' && !cityById(id) ? id : null;
+}
+
+export const unlistedCityLabel = (id: string) => `已保存的城市（${id}）`;
 
 /** The choice starts again from the stored place whenever its city or its sharing flag changes. */
 export function storedKey(place: Place | undefined): string {
