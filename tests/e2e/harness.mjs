@@ -81,6 +81,10 @@ class Door {
   menus() {
     return this.value({ op: 'menus' });
   }
+  /** The web links the pages handed to the browser (recorded, not opened, in the test build). */
+  links() {
+    return this.value({ op: 'links' });
+  }
   chooseMenu(id) {
     return this.value({ op: 'menu', id });
   }

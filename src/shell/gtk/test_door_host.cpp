@@ -82,6 +82,8 @@ public:
 
   void choose_menu(const std::string &id) override { menus_.choose(id); }
 
+  Json opened_links() const override { return windows_.links().recorded(); }
+
   void evaluate(const std::string &label, const std::string &body,
                 std::function<void(Expected<Json>)> done) override {
     PageWindow *page = windows_.find(label);
