@@ -97,6 +97,22 @@ class Door {
   }
 }
 
+/** The environment the program runs in: its X display, XDG folders under `home`, the test door on `port`. */
+export function programEnv({ display, home, port, env = {} }) {
+  return {
+    ...process.env,
+    DISPLAY: display.name,
+    HOME: home,
+    XDG_CONFIG_HOME: path.join(home, 'config'),
+    XDG_RUNTIME_DIR: home,
+    LUMOTH_TEST_DOOR_PORT: String(port),
+    WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+    // The update bar checks on its own: keep that on a closed loopback port.
+    LUMOTH_TEST_UPDATE_ENDPOINT: 'https://127.0.0.1:1/downloads/updates/stable.json',
+    ...env,
+  };
+}
+
 /** Starts the program; `home` holds its XDG folders (a new temporary one by default). */
 export async function startApp({ display, args = [], home, env = {} } = {}) {
   home ??= fs.mkdtempSync(path.join(os.tmpdir(), 'lumoth-e2e-'));
@@ -105,18 +121,7 @@ export async function startApp({ display, args = [], home, env = {} } = {}) {
   const port = await freePort();
   const output = [];
   const proc = spawn(path.join(buildDir, 'lumoth-test'), args, {
-    env: {
-      ...process.env,
-      DISPLAY: display.name,
-      HOME: home,
-      XDG_CONFIG_HOME: config,
-      XDG_RUNTIME_DIR: home,
-      LUMOTH_TEST_DOOR_PORT: String(port),
-      WEBKIT_DISABLE_COMPOSITING_MODE: '1',
-      // The update bar checks on its own: keep that on a closed loopback port.
-      LUMOTH_TEST_UPDATE_ENDPOINT: 'https://127.0.0.1:1/downloads/updates/stable.json',
-      ...env,
-    },
+    env: programEnv({ display, home, port, env }),
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   proc.stdout.on('data', (d) => output.push(d.toString()));

@@ -62,6 +62,7 @@ public:
                      {"title", gtk_window_get_title(window)},
                      {"visible", static_cast<bool>(gtk_widget_get_visible(page->window))},
                      {"mapped", static_cast<bool>(gtk_widget_get_mapped(page->window))},
+                     {"active", static_cast<bool>(gtk_window_is_active(window))},
                      {"x", x},
                      {"y", y},
                      {"width", width},
