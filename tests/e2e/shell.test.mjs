@@ -54,6 +54,28 @@ describe('native state, menus and window events', () => {
     assert.equal(menus.statusTitle, 'Lumoth');
   });
 
+  it('keeps the application menu in the title bar: the page has the panel’s whole height', async () => {
+    assert.equal(await app.door.eval('panel', 'return window.innerHeight'), 770);
+    // The menu opens from the title bar's button with a real click, and its
+    // entries work from the keyboard: "隐藏 / 显示桌宠" hides the pet.
+    await waitFor(async () => (await app.door.windows()).find((w) => w.label === 'pet').visible, { what: 'the pet' });
+    const { appMenuButton: button } = await app.door.menus();
+    const panel = await xWindow(display, 'Lumoth');
+    const env = { ...process.env, DISPLAY: display.name };
+    const { stdout } = await run('xwininfo', ['-id', panel.id], { env });
+    const left = Number(/Absolute upper-left X:\s+(-?\d+)/.exec(stdout)[1]);
+    const top = Number(/Absolute upper-left Y:\s+(-?\d+)/.exec(stdout)[1]);
+    const [x, y] = [left + button.x + button.width / 2, top + button.y + button.height / 2].map(Math.round);
+    await run('xdotool', ['mousemove', String(x), String(y), 'click', '1'], { env });
+    await waitFor(async () => (await app.door.menus()).appMenuShown, { what: 'the application menu to open' });
+    for (const key of ['Down', 'Right', 'Down', 'Down', 'Return']) await run('xdotool', ['key', key], { env });
+    await waitFor(async () => !(await app.door.windows()).find((w) => w.label === 'pet').visible, {
+      what: 'the menu entry to hide the pet',
+    });
+    await app.door.chooseMenu('app-visible');
+    await waitFor(async () => (await app.door.windows()).find((w) => w.label === 'pet').visible, { what: 'the pet back' });
+  });
+
   it('toggles click-through with Control+Shift+I and saves it', async () => {
     const panel = await xWindow(display, 'Lumoth');
     await run('xdotool', ['windowfocus', '--sync', panel.id], { env: { ...process.env, DISPLAY: display.name } });

@@ -75,7 +75,20 @@ public:
   }
 
   Json describe_menus() const override {
+    Json button(nullptr);
+    const PageWindow *panel = windows_.find("panel");
+    if (panel && panel->menu_button) {
+      int x = 0, y = 0;
+      gtk_widget_translate_coordinates(panel->menu_button, panel->window, 0, 0, &x, &y);
+      button = {{"x", x},
+                {"y", y},
+                {"width", gtk_widget_get_allocated_width(panel->menu_button)},
+                {"height", gtk_widget_get_allocated_height(panel->menu_button)}};
+    }
+    GtkWidget *app_menu = menus_.app_menu_widget();
     return {{"app", menu_json(menus_.app_menu())},
+            {"appMenuButton", button},
+            {"appMenuShown", app_menu && gtk_widget_get_mapped(app_menu)},
             {"status", menu_json(status_icon_.menu())},
             {"statusIcon", status_icon_.exists()},
             {"statusTitle", status_icon_.title()}};
