@@ -10,7 +10,7 @@ PACKAGES=(
   libboost-dev libboost-system-dev libssl-dev ca-certificates
   nlohmann-json3-dev libbrotli-dev libsodium-dev libicu-dev zlib1g-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
-  xvfb xauth xcompmgr xdotool x11-utils imagemagick python3-gi gir1.2-gtk-3.0 trayer
+  xvfb xauth xcompmgr xdotool x11-utils imagemagick python3-gi gir1.2-gtk-3.0 trayer dbus-daemon
   chromium fonts-noto-cjk
   nodejs
 )

@@ -21,6 +21,20 @@ Json menu_json(const Menu &menu) {
   return out;
 }
 
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+// The tray icon as the X server knows it: its window is what the tray docks.
+Json tray_json(GtkStatusIcon *tray) {
+  if (!tray) return nullptr;
+  gchar *tooltip = gtk_status_icon_get_tooltip_text(tray);
+  Json out{{"visible", static_cast<bool>(gtk_status_icon_get_visible(tray))},
+           {"embedded", static_cast<bool>(gtk_status_icon_is_embedded(tray))},
+           {"window", static_cast<std::uint64_t>(gtk_status_icon_get_x11_window_id(tray))},
+           {"tooltip", tooltip ? tooltip : ""}};
+  g_free(tooltip);
+  return out;
+}
+G_GNUC_END_IGNORE_DEPRECATIONS
+
 struct EvalRequest {
   std::function<void(Expected<Json>)> done;
 };
@@ -91,7 +105,8 @@ public:
             {"appMenuShown", app_menu && gtk_widget_get_mapped(app_menu)},
             {"status", menu_json(status_icon_.menu())},
             {"statusIcon", status_icon_.exists()},
-            {"statusTitle", status_icon_.title()}};
+            {"statusTitle", status_icon_.title()},
+            {"trayIcon", tray_json(status_icon_.tray_icon())}};
   }
 
   void choose_menu(const std::string &id) override { menus_.choose(id); }
