@@ -28,6 +28,7 @@ public:
   const Menu &menu() const { return menu_; }
   // The tray icon that stands in while no status-notifier host answers.
   GtkStatusIcon *tray_icon() const { return tray_icon_; }
+  GtkWidget *menu_widget() const { return menu_widget_; }
 
   // Shows or hides the tray icon; the indicator calls these as hosts come
   // and go.

@@ -100,13 +100,15 @@ public:
                 {"height", gtk_widget_get_allocated_height(panel->menu_button)}};
     }
     GtkWidget *app_menu = menus_.app_menu_widget();
-    return {{"app", menu_json(menus_.app_menu())},
-            {"appMenuButton", button},
-            {"appMenuShown", app_menu && gtk_widget_get_mapped(app_menu)},
-            {"status", menu_json(status_icon_.menu())},
-            {"statusIcon", status_icon_.exists()},
-            {"statusTitle", status_icon_.title()},
-            {"trayIcon", tray_json(status_icon_.tray_icon())}};
+    return {
+        {"app", menu_json(menus_.app_menu())},
+        {"appMenuButton", button},
+        {"appMenuShown", app_menu && gtk_widget_get_mapped(app_menu)},
+        {"status", menu_json(status_icon_.menu())},
+        {"statusIcon", status_icon_.exists()},
+        {"statusTitle", status_icon_.title()},
+        {"trayIcon", tray_json(status_icon_.tray_icon())},
+        {"statusMenuShown", status_icon_.menu_widget() && gtk_widget_get_mapped(status_icon_.menu_widget())}};
   }
 
   void choose_menu(const std::string &id) override { menus_.choose(id); }
