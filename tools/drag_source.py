@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """A drag source for end-to-end tests: a small window at the top-left corner
-of the screen (or at x y) that offers one file as text/uri-list, the way a file manager
-does. Prints "ready" once it is on screen; the test then drags from it with
-the pointer. Usage: drag_source.py <file> [x y]"""
+of the screen (or at x y) that offers one file (or one address) as
+text/uri-list, the way a file manager does. Prints "ready" once it is on
+screen; the test then drags from it with the pointer.
+Usage: drag_source.py <file or address> [x y]"""
 import sys
 
 import gi
@@ -11,7 +12,7 @@ gi.require_version("Gtk", "3.0")
 gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk, GLib, Gtk  # noqa: E402
 
-uri = GLib.filename_to_uri(sys.argv[1], None)
+uri = sys.argv[1] if "://" in sys.argv[1] else GLib.filename_to_uri(sys.argv[1], None)
 
 window = Gtk.Window(title="drag-source")
 window.set_decorated(False)

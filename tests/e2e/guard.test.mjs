@@ -101,11 +101,12 @@ describe('dropped files', () => {
   const files = [
     ['an HTML file', 'dropped.html', '<!doctype html><p>dropped</p><script>document.title="dropped"</script>'],
     ['a text file', 'note.txt', 'just a note'],
+    ['a web address', 'https://example.com/dropped', null],
   ];
   for (const [what, name, content] of files) {
     it(`leaves the panel on its page after ${what} is dropped onto it`, async () => {
-      const file = path.join(folder, name);
-      fs.writeFileSync(file, content);
+      const file = name.includes('://') ? name : path.join(folder, name);
+      if (content !== null) fs.writeFileSync(file, content);
       // The page sees the drag but does not take the drop, so WebKit's own
       // default (opening the file) is what the shell must refuse.
       await app.door.eval('panel', 'window.__kept = true; return true');
@@ -116,6 +117,8 @@ describe('dropped files', () => {
       assert.match(await panelUri(app.door), PAGE);
       const info = await app.door.eval('panel', 'return await window.__LUMOTH_INTERNALS__.invoke("native_info", {})');
       assert.equal(info.profile, 'default');
+      // A drop is no link the user followed: nothing goes to the browser.
+      assert.deepEqual(await app.door.links(), []);
     });
   }
 

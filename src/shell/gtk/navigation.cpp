@@ -35,9 +35,12 @@ gboolean on_decide_policy(WebKitWebView *, WebKitPolicyDecision *decision, WebKi
       (is_page_address(target) || views_may_leave())) {
     return FALSE; // WebKit's default: go ahead
   }
-  // Only a link that the user followed reaches the browser; a script alone
-  // opens nothing.
-  if (is_browser_link(target) && webkit_navigation_action_is_user_gesture(action)) {
+  // Only a link that the user followed reaches the browser: not a script on
+  // its own, not a dropped address.
+  const bool followed =
+      type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
+      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+  if (is_browser_link(target) && followed && webkit_navigation_action_is_user_gesture(action)) {
     guard->links->open(GTK_WINDOW(guard->page->window), target);
   }
   webkit_policy_decision_ignore(decision);
