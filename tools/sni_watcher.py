@@ -23,18 +23,24 @@ items = []
 
 
 def on_call(connection, sender, _path, _interface, method, params, invocation):
-    if method == "RegisterStatusNotifierItem":
-        path = params.unpack()[0]
-        service = sender if path.startswith("/") else path
-        path = path if path.startswith("/") else "/StatusNotifierItem"
-        items.append(service + path)
-        invocation.return_value(None)
-        title = connection.call_sync(service, path, "org.freedesktop.DBus.Properties", "Get",
-                                     GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "Title")),
-                                     GLib.VariantType("(v)"), Gio.DBusCallFlags.NONE, 5000, None)
-        print("item", title.unpack()[0], flush=True)
-    else:
-        invocation.return_value(None)
+    invocation.return_value(None)
+    if method != "RegisterStatusNotifierItem":
+        return
+    path = params.unpack()[0]
+    service = sender if path.startswith("/") else path
+    path = path if path.startswith("/") else "/StatusNotifierItem"
+    items.append(service + path)
+    print("registered", service + path, flush=True)
+
+    def on_title(source, result):
+        try:
+            print("item", source.call_finish(result).unpack()[0], flush=True)
+        except GLib.Error as error:
+            print("error", error.message, flush=True)
+
+    connection.call(service, path, "org.freedesktop.DBus.Properties", "Get",
+                    GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "Title")), GLib.VariantType("(v)"),
+                    Gio.DBusCallFlags.NONE, 5000, None, on_title)
 
 
 def on_get(_connection, _sender, _path, _interface, name):

@@ -9,7 +9,7 @@ import path from 'node:path';
 import readline from 'node:readline';
 import { after, before, describe, it } from 'node:test';
 import { promisify } from 'node:util';
-import { root, startApp, startDisplay, waitFor, waitForPage, xWindows } from './harness.mjs';
+import { clickAt, root, startApp, startDisplay, waitFor, waitForPage, windowGeometry, xWindows } from './harness.mjs';
 
 const run = promisify(execFile);
 const PAGE = /^lumoth:\/\/localhost\/index\.html\?view=panel$/;
@@ -235,14 +235,10 @@ describe('web links', () => {
       );
       const panel = (await app.door.windows()).find((w) => w.label === 'panel');
       const id = (await xWindows(display)).find((w) => w.title === 'Lumoth' && w.state === 'IsViewable').id;
-      const env = { ...process.env, DISPLAY: display.name };
-      const { stdout } = await run('xwininfo', ['-id', id], { env });
-      const x = Number(/Absolute upper-left X:\s+(-?\d+)/.exec(stdout)[1]);
-      const y = Number(/Absolute upper-left Y:\s+(-?\d+)/.exec(stdout)[1]);
-      const height = Number(/Height:\s+(\d+)/.exec(stdout)[1]);
       // The page fills the window's bottom part; whatever stands above it is the window's own.
-      const top = y + height - (await app.door.eval('panel', 'return window.innerHeight'));
-      await run('xdotool', ['mousemove', String(Math.round(x + rect.x)), String(Math.round(top + rect.y)), 'click', '1'], { env });
+      const { height } = await windowGeometry(display, id);
+      const top = height - (await app.door.eval('panel', 'return window.innerHeight'));
+      await clickAt(display, id, rect.x, top + rect.y);
       await waitFor(async () => (await app.door.links()).length > 0, { what: 'the link to reach the browser' });
       assert.deepEqual(await app.door.links(), ['https://relay.lumoth.app/#download']);
       assert.match(await panelUri(app.door), PAGE);

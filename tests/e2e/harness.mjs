@@ -175,6 +175,20 @@ export async function xWindows(display) {
   return rows;
 }
 
+/** The X window's geometry on screen: absolute top-left corner and size. */
+export async function windowGeometry(display, id) {
+  const { stdout } = await run('xwininfo', ['-id', String(id), '-display', display.name]);
+  const field = (name) => Number(new RegExp(`${name}:\\s+(-?\\d+)`).exec(stdout)[1]);
+  return { x: field('Absolute upper-left X'), y: field('Absolute upper-left Y'), width: field('Width'), height: field('Height') };
+}
+
+/** Clicks with the real pointer at (x, y) inside X window `id`. */
+export async function clickAt(display, id, x, y, button = 1) {
+  const origin = await windowGeometry(display, id);
+  const at = [origin.x + x, origin.y + y].map((v) => String(Math.round(v)));
+  await run('xdotool', ['mousemove', ...at, 'click', String(button)], { env: { ...process.env, DISPLAY: display.name } });
+}
+
 export async function screenshot(display, file) {
   await run('import', ['-display', display.name, '-window', 'root', file]);
   return file;

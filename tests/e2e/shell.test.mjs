@@ -5,7 +5,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { promisify } from 'node:util';
-import { root, startApp, startDisplay, waitFor, waitForPage, xWindows } from './harness.mjs';
+import { clickAt, root, startApp, startDisplay, waitFor, waitForPage, xWindows } from './harness.mjs';
 
 const run = promisify(execFile);
 
@@ -61,14 +61,11 @@ describe('native state, menus and window events', () => {
     await waitFor(async () => (await app.door.windows()).find((w) => w.label === 'pet').visible, { what: 'the pet' });
     const { appMenuButton: button } = await app.door.menus();
     const panel = await xWindow(display, 'Lumoth');
-    const env = { ...process.env, DISPLAY: display.name };
-    const { stdout } = await run('xwininfo', ['-id', panel.id], { env });
-    const left = Number(/Absolute upper-left X:\s+(-?\d+)/.exec(stdout)[1]);
-    const top = Number(/Absolute upper-left Y:\s+(-?\d+)/.exec(stdout)[1]);
-    const [x, y] = [left + button.x + button.width / 2, top + button.y + button.height / 2].map(Math.round);
-    await run('xdotool', ['mousemove', String(x), String(y), 'click', '1'], { env });
+    await clickAt(display, panel.id, button.x + button.width / 2, button.y + button.height / 2);
     await waitFor(async () => (await app.door.menus()).appMenuShown, { what: 'the application menu to open' });
-    for (const key of ['Down', 'Right', 'Down', 'Down', 'Return']) await run('xdotool', ['key', key], { env });
+    for (const key of ['Down', 'Right', 'Down', 'Down', 'Return']) {
+      await run('xdotool', ['key', key], { env: { ...process.env, DISPLAY: display.name } });
+    }
     await waitFor(async () => !(await app.door.windows()).find((w) => w.label === 'pet').visible, {
       what: 'the menu entry to hide the pet',
     });

@@ -6,7 +6,7 @@ import path from 'node:path';
 import readline from 'node:readline';
 import { after, afterEach, before, describe, it } from 'node:test';
 import { promisify } from 'node:util';
-import { root, startApp, startDisplay, waitFor, waitForPage, xWindows } from './harness.mjs';
+import { clickAt, root, startApp, startDisplay, waitFor, waitForPage, xWindows } from './harness.mjs';
 
 const run = promisify(execFile);
 
@@ -82,17 +82,13 @@ describe('status icon', () => {
     app = await startApp({ display, env: { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/bus' } });
     await waitForPage(app.door, 'panel');
     const icon = await dockedIcon();
-    const env = { ...process.env, DISPLAY: display.name };
     const panel = (await xWindows(display)).find((w) => w.title === 'Lumoth' && w.state === 'IsViewable');
     await run('python3', [path.join(root, 'tools/x11_close.py'), display.name, panel.id]);
     await waitFor(async () => !(await app.door.windows()).find((w) => w.label === 'panel').visible, { what: 'the panel to hide' });
     // A real click on the docked icon opens its menu; "打开互动面板" is the first entry.
-    const { stdout } = await run('xwininfo', ['-id', String(icon.window)], { env });
-    const x = Number(/Absolute upper-left X:\s+(-?\d+)/.exec(stdout)[1]) + 8;
-    const y = Number(/Absolute upper-left Y:\s+(-?\d+)/.exec(stdout)[1]) + 8;
-    await run('xdotool', ['mousemove', String(x), String(y), 'click', '3'], { env });
+    await clickAt(display, icon.window, 8, 8, 3);
     await waitFor(async () => (await app.door.menus()).statusMenuShown, { what: 'the status menu' });
-    for (const key of ['Down', 'Return']) await run('xdotool', ['key', key], { env });
+    for (const key of ['Down', 'Return']) await run('xdotool', ['key', key], { env: { ...process.env, DISPLAY: display.name } });
     await waitFor(async () => (await app.door.windows()).find((w) => w.label === 'panel').visible, { what: 'the panel to come back' });
   });
 
@@ -112,7 +108,10 @@ describe('status icon', () => {
       await startTray();
       app = await startApp({ display, env: { DBUS_SESSION_BUS_ADDRESS: address } });
       await waitForPage(app.door, 'panel');
-      await waitFor(() => watcher.lines.includes('item Lumoth'), { what: 'the indicator to register' });
+      await waitFor(() => watcher.lines.some((l) => /^(item|error) /.test(l)), {
+        what: 'the indicator to register',
+      });
+      assert.ok(watcher.lines.includes('item Lumoth'), watcher.lines.join('\n'));
       const { trayIcon } = await app.door.menus();
       assert.equal(trayIcon.visible, false);
       assert.equal(trayIcon.embedded, false);
