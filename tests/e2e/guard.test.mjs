@@ -171,6 +171,28 @@ describe('pages of another origin', () => {
     }
   });
 
+  it('get nothing from the page scheme but its own GETs', async () => {
+    const app = await startApp({ display });
+    try {
+      await waitForPage(app.door, 'panel');
+      const cases = [
+        ['lumoth://localhost/index.html', 'GET', 200],
+        ['lumoth://localhost/no-such-file', 'GET', 404],
+        ['lumoth://localhost/index.html', 'POST', 'refused'],
+        ['lumoth://other/index.html', 'GET', 'refused'],
+        ['lumoth://localhost:8080/index.html', 'GET', 'refused'],
+      ];
+      const outcomes = await app.door.eval(
+        'panel',
+        `return await Promise.all(${JSON.stringify(cases)}.map(([url, method]) =>
+           fetch(url, { method }).then((r) => r.status, () => 'refused')))`,
+      );
+      assert.deepEqual(outcomes, cases.map(([, , expected]) => expected));
+    } finally {
+      await app.stop();
+    }
+  });
+
   it('get neither the bridge nor its events, and no command answers them', async () => {
     // With the navigation guard lifted (test build only) a foreign page does
     // reach a view; the bridge must still refuse it.
