@@ -14,9 +14,11 @@
 #include "core/config.hpp"
 #include "core/lookup_names.hpp"
 #include "core/profile.hpp"
+#include "core/single_instance.hpp"
 #include "core/update/process_control.hpp"
 #include "core/update/update_service.hpp"
 #include "shell/gtk/gtk_shell.hpp"
+#include "shell/gtk/paths.hpp"
 
 namespace {
 
@@ -64,10 +66,23 @@ std::optional<lumoth::BuiltInConfiguration> configuration() {
 int main(int argc, char **argv) {
   std::signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string> args(argv, argv + argc);
-  lumoth::App app(lumoth::choose_profile(args));
+  const std::string profile = lumoth::choose_profile(args);
+  lumoth::App app(profile);
 
   std::optional<lumoth::BuiltInConfiguration> config = configuration();
   if (!config) return kStartFailure;
+
+  // One copy per profile: a later start brings the running copy's panel up
+  // and ends. Without a configuration folder the set-up step reports it.
+  if (lumoth::Expected<std::filesystem::path> folder = lumoth::gtk::config_dir(config->identifier)) {
+    auto claim = lumoth::claim_profile(*folder / profile);
+    if (!claim) {
+      std::cerr << "运行桌宠失败: " << claim.error() << "\n";
+      return kStartFailure;
+    }
+    if (!*claim) return 0;
+    app.hold_profile(std::move(*claim));
+  }
 
   lumoth::UpdaterSettings updater = config->updater;
 #ifdef LUMOTH_TEST_DOOR

@@ -1,6 +1,7 @@
 #include "core/app.hpp"
 
 #include "core/setup.hpp"
+#include "core/window_commands.hpp"
 #include "core/window_rules.hpp"
 
 namespace lumoth {
@@ -17,12 +18,19 @@ AppHandlers App::handlers(const BuiltInConfiguration &config) {
   };
 }
 
-void App::stop() { async_.stop(); }
+void App::stop() {
+  // A relaunch must find the profile free.
+  if (profile_lock_) profile_lock_->release();
+  async_.stop();
+}
 
 Status App::setup(Shell &shell, const BuiltInConfiguration &config) {
   async_.start();
   Status ready = run_setup(shell, profile_, config.default_icon_rgba, runtime_);
   runtime_ptr_ = runtime_.get();
+  if (ready && profile_lock_) {
+    profile_lock_->listen([&shell] { shell.run_on_main([&shell] { open_panel(shell); }); });
+  }
   return ready;
 }
 

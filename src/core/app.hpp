@@ -8,6 +8,7 @@
 #include "core/config.hpp"
 #include "core/dispatcher.hpp"
 #include "core/runtime.hpp"
+#include "core/single_instance.hpp"
 #include "shell/shell.hpp"
 
 namespace lumoth {
@@ -18,6 +19,9 @@ public:
   ~App();
 
   AppHandlers handlers(const BuiltInConfiguration &config);
+  // Keeps this copy's hold on its profile; once set up, later starts on the
+  // same profile bring the panel up.
+  void hold_profile(std::unique_ptr<InstanceLock> lock) { profile_lock_ = std::move(lock); }
   // Ends background work before the process exits.
   void stop();
 
@@ -29,6 +33,7 @@ public:
 
 private:
   std::string profile_;
+  std::unique_ptr<InstanceLock> profile_lock_;
   std::unique_ptr<Runtime> runtime_;
   Runtime *runtime_ptr_ = nullptr; // set once by the set-up step
   AsyncRuntime async_;             // worker threads of the relay connection

@@ -28,8 +28,9 @@ describe('the program starts its three windows', () => {
     });
     const panel = find('Lumoth').find((w) => w.state === 'IsViewable');
     assert.ok(panel, 'panel window is mapped');
-    assert.equal(panel.width, 570);
-    assert.equal(panel.height, 770);
+    // 570 by 770 is the page's area; the panel's own title bar and frame come on top.
+    assert.deepEqual(await app.door.eval('panel', 'return [window.innerWidth, window.innerHeight]'), [570, 770]);
+    assert.ok(panel.width >= 570 && panel.height > 770, `${panel.width}x${panel.height}`);
   });
 
   it('gives each page the role its view names', async () => {

@@ -81,6 +81,10 @@ class Door {
   menus() {
     return this.value({ op: 'menus' });
   }
+  /** The web links the pages handed to the browser (recorded, not opened, in the test build). */
+  links() {
+    return this.value({ op: 'links' });
+  }
   chooseMenu(id) {
     return this.value({ op: 'menu', id });
   }
@@ -93,6 +97,24 @@ class Door {
   }
 }
 
+/** The environment the program runs in: its X display, XDG folders under `home`, the test door on `port`. */
+export function programEnv({ display, home, port, env = {} }) {
+  return {
+    ...process.env,
+    DISPLAY: display.name,
+    HOME: home,
+    XDG_CONFIG_HOME: path.join(home, 'config'),
+    XDG_RUNTIME_DIR: home,
+    LUMOTH_TEST_DOOR_PORT: String(port),
+    WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+    // The update bar checks on its own: keep that on a closed loopback port.
+    LUMOTH_TEST_UPDATE_ENDPOINT: 'https://127.0.0.1:1/downloads/updates/stable.json',
+    // The default relay server is looked up as loopback, where nothing answers.
+    LUMOTH_TEST_HOSTS: 'relay.lumoth.app=127.0.0.1',
+    ...env,
+  };
+}
+
 /** Starts the program; `home` holds its XDG folders (a new temporary one by default). */
 export async function startApp({ display, args = [], home, env = {} } = {}) {
   home ??= fs.mkdtempSync(path.join(os.tmpdir(), 'lumoth-e2e-'));
@@ -101,20 +123,7 @@ export async function startApp({ display, args = [], home, env = {} } = {}) {
   const port = await freePort();
   const output = [];
   const proc = spawn(path.join(buildDir, 'lumoth-test'), args, {
-    env: {
-      ...process.env,
-      DISPLAY: display.name,
-      HOME: home,
-      XDG_CONFIG_HOME: config,
-      XDG_RUNTIME_DIR: home,
-      LUMOTH_TEST_DOOR_PORT: String(port),
-      WEBKIT_DISABLE_COMPOSITING_MODE: '1',
-      // The update bar checks on its own: keep that on a closed loopback port.
-      LUMOTH_TEST_UPDATE_ENDPOINT: 'https://127.0.0.1:1/downloads/updates/stable.json',
-      // The default relay server is looked up as loopback, where nothing answers.
-      LUMOTH_TEST_HOSTS: 'relay.lumoth.app=127.0.0.1',
-      ...env,
-    },
+    env: programEnv({ display, home, port, env }),
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   proc.stdout.on('data', (d) => output.push(d.toString()));
@@ -166,6 +175,20 @@ export async function xWindows(display) {
     rows.push({ id: m[1], title: m[2], width: Number(m[3]), height: Number(m[4]), state });
   }
   return rows;
+}
+
+/** The X window's geometry on screen: absolute top-left corner and size. */
+export async function windowGeometry(display, id) {
+  const { stdout } = await run('xwininfo', ['-id', String(id), '-display', display.name]);
+  const field = (name) => Number(new RegExp(`${name}:\\s+(-?\\d+)`).exec(stdout)[1]);
+  return { x: field('Absolute upper-left X'), y: field('Absolute upper-left Y'), width: field('Width'), height: field('Height') };
+}
+
+/** Clicks with the real pointer at (x, y) inside X window `id`. */
+export async function clickAt(display, id, x, y, button = 1) {
+  const origin = await windowGeometry(display, id);
+  const at = [origin.x + x, origin.y + y].map((v) => String(Math.round(v)));
+  await run('xdotool', ['mousemove', ...at, 'click', String(button)], { env: { ...process.env, DISPLAY: display.name } });
 }
 
 export async function screenshot(display, file) {

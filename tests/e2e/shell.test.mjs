@@ -5,7 +5,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { promisify } from 'node:util';
-import { root, startApp, startDisplay, waitFor, waitForPage, xWindows } from './harness.mjs';
+import { clickAt, root, startApp, startDisplay, waitFor, waitForPage, xWindows } from './harness.mjs';
 
 const run = promisify(execFile);
 
@@ -52,6 +52,25 @@ describe('native state, menus and window events', () => {
     assert.deepEqual(menus.status.map((m) => m.id), ['open', 'interact', 'visible', 'quit']);
     assert.equal(menus.statusIcon, true);
     assert.equal(menus.statusTitle, 'Lumoth');
+  });
+
+  it('keeps the application menu in the title bar: the page has the panel’s whole height', async () => {
+    assert.equal(await app.door.eval('panel', 'return window.innerHeight'), 770);
+    // The menu opens from the title bar's button with a real click, and its
+    // entries work from the keyboard: "隐藏 / 显示桌宠" hides the pet.
+    await waitFor(async () => (await app.door.windows()).find((w) => w.label === 'pet').visible, { what: 'the pet' });
+    const { appMenuButton: button } = await app.door.menus();
+    const panel = await xWindow(display, 'Lumoth');
+    await clickAt(display, panel.id, button.x + button.width / 2, button.y + button.height / 2);
+    await waitFor(async () => (await app.door.menus()).appMenuShown, { what: 'the application menu to open' });
+    for (const key of ['Down', 'Right', 'Down', 'Down', 'Return']) {
+      await run('xdotool', ['key', key], { env: { ...process.env, DISPLAY: display.name } });
+    }
+    await waitFor(async () => !(await app.door.windows()).find((w) => w.label === 'pet').visible, {
+      what: 'the menu entry to hide the pet',
+    });
+    await app.door.chooseMenu('app-visible');
+    await waitFor(async () => (await app.door.windows()).find((w) => w.label === 'pet').visible, { what: 'the pet back' });
   });
 
   it('toggles click-through with Control+Shift+I and saves it', async () => {

@@ -4,6 +4,7 @@
 
 #include "core/update/process_control.hpp"
 #include "core/update/update_service.hpp"
+#include "shell/gtk/navigation.hpp"
 
 namespace lumoth {
 extern const std::string_view kBridgeScript;
@@ -13,6 +14,8 @@ namespace lumoth::gtk {
 namespace {
 
 constexpr const char *kChannel = "lumoth";
+// The marker and the command channel go into the program's own pages only.
+constexpr const char *kOwnPages[] = {"lumoth://localhost/*", nullptr};
 
 std::string dump(const Json &value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
@@ -63,7 +66,7 @@ WebKitUserContentManager *CommandChannel::new_content_manager(const std::string 
   const std::string bridge(kBridgeScript);
   WebKitUserScript *script =
       webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kOwnPages, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
   g_signal_connect_data(
@@ -86,6 +89,13 @@ void CommandChannel::receive(const std::string &label, JSCValue *value, WebKitSc
   Json message = text ? Json::parse(text, nullptr, false) : Json();
   g_free(text);
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  // The handler is reachable from whatever document the view holds; only the
+  // program's own pages may command it.
+  auto view = views_.find(label);
+  if (view == views_.end() || !shows_own_page(view->second)) {
+    pending->finish(fail("commands are answered only for the program's own pages"));
+    return;
+  }
   if (!message.is_object() || !message["cmd"].is_string() || !message["args"].is_object()) {
     pending->finish(fail("invalid command message"));
     return;

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include "core/config.hpp"
@@ -24,6 +25,9 @@ public:
   // A content manager that puts the bridge into the page of window `label`
   // and brings that page's messages here. The caller owns the reference.
   WebKitUserContentManager *new_content_manager(const std::string &label);
+  // The view of window `label`, whose document must be one of the program's
+  // own pages for its commands to be answered.
+  void attach_view(const std::string &label, WebKitWebView *view) { views_[label] = view; }
 
 private:
   struct Endpoint;
@@ -36,6 +40,7 @@ private:
   const BuiltInConfiguration &config_;
   ShellComponents components_;
   Dispatch dispatch_;
+  std::map<std::string, WebKitWebView *> views_;
 };
 
 // The script that hands `event` to the page's listeners.

@@ -80,10 +80,4 @@ GtkWidget *build_menu(const Menu &menu, const MenuChoice *choice, GtkAccelGroup 
   return widget;
 }
 
-GtkWidget *build_menu_bar(const Menu &menu, const MenuChoice *choice, GtkAccelGroup *accel_group) {
-  GtkWidget *bar = gtk_menu_bar_new();
-  append_entries(GTK_MENU_SHELL(bar), menu, choice, accel_group);
-  return bar;
-}
-
 } // namespace lumoth::gtk

@@ -14,6 +14,5 @@ using MenuChoice = std::function<void(const std::string &id)>;
 
 // `choice` must outlive the menu. `accel_group` may be null.
 GtkWidget *build_menu(const Menu &menu, const MenuChoice *choice, GtkAccelGroup *accel_group);
-GtkWidget *build_menu_bar(const Menu &menu, const MenuChoice *choice, GtkAccelGroup *accel_group);
 
 } // namespace lumoth::gtk

@@ -24,14 +24,12 @@ void Menus::edit(const std::string &action) {
 }
 
 Status Menus::set_app_menu(const Menu &menu) {
-  // Linux has no global application menu: it stands as a menu bar at the top
-  // of the panel window, and its accelerators work in every window.
+  // Linux has no global application menu: it opens from the menu button in
+  // the panel's title bar, and its accelerators work in every window.
   PageWindow *panel = windows_.find("panel");
-  if (!panel) return fail("no window for the application menu");
-  if (menu_bar_) gtk_widget_destroy(menu_bar_);
-  menu_bar_ = build_menu_bar(menu, &choice_, windows_.accel_group());
-  gtk_box_pack_start(GTK_BOX(panel->box), menu_bar_, FALSE, FALSE, 0);
-  gtk_widget_show_all(menu_bar_);
+  if (!panel || !panel->menu_button) return fail("no window for the application menu");
+  app_menu_widget_ = build_menu(menu, &choice_, windows_.accel_group());
+  gtk_menu_button_set_popup(GTK_MENU_BUTTON(panel->menu_button), app_menu_widget_);
   app_menu_ = menu;
   return done();
 }

@@ -22,6 +22,7 @@ public:
   Status set_app_menu(const Menu &menu);
   Status popup(const std::string &label, const Menu &menu, double x, double y);
   const Menu &app_menu() const { return app_menu_; }
+  GtkWidget *app_menu_widget() const { return app_menu_widget_; }
 
 private:
   void edit(const std::string &action);
@@ -29,7 +30,7 @@ private:
   Windows &windows_;
   std::function<void(const std::string &id)> handler_;
   MenuChoice choice_;
-  GtkWidget *menu_bar_ = nullptr;
+  GtkWidget *app_menu_widget_ = nullptr; // owned by the panel's menu button
   GtkWidget *popup_ = nullptr;
   Menu app_menu_;
 };

@@ -5,13 +5,25 @@
 #include <optional>
 #include <string>
 
+#include "core/page_address.hpp"
 #include "core/page_files.hpp"
 
 namespace lumoth::gtk {
 namespace {
 
+// Every request is finished, a refused one with an error.
+void refuse(WebKitURISchemeRequest *request, const char *why) {
+  GError *error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, why);
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
 void serve(WebKitURISchemeRequest *request, gpointer config_ptr) {
   const auto &config = *static_cast<const BuiltInConfiguration *>(config_ptr);
+  const char *uri = webkit_uri_scheme_request_get_uri(request);
+  if (!uri || !is_page_address(uri)) return refuse(request, "not one of the program's pages");
+  const char *method = webkit_uri_scheme_request_get_http_method(request);
+  if (method && g_strcmp0(method, "GET") != 0) return refuse(request, "the pages are only read");
   const std::string path = webkit_uri_scheme_request_get_path(request);
   std::optional<std::string> content = config.page_files.read(path);
   GBytes *bytes = content ? g_bytes_new(content->data(), content->size()) : g_bytes_new(nullptr, 0);

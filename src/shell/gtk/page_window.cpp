@@ -2,6 +2,7 @@
 
 #include "shell/gtk/icon_pixbuf.hpp"
 #include "shell/gtk/page_scheme.hpp"
+#include "shell/gtk/title_bar.hpp"
 
 namespace lumoth::gtk {
 namespace {
@@ -58,6 +59,9 @@ std::unique_ptr<PageWindow> create_page_window(const WindowDefinition &def, cons
     hints.min_height = static_cast<int>(def.min_size->height);
     gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
+  // The application menu lives in the panel's title bar, which has to be in
+  // place before the window is realized below.
+  if (def.label == "panel") page->menu_button = add_title_bar(GTK_WINDOW(window));
   if (GdkPixbuf *icon = icon_pixbuf(commons.icon_rgba)) {
     gtk_window_set_icon(GTK_WINDOW(window), icon);
     g_object_unref(icon);

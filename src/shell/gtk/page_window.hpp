@@ -20,7 +20,8 @@ using CloseRequest = std::function<bool(const std::string &label)>;
 struct PageWindow {
   std::string label;
   GtkWidget *window = nullptr;
-  GtkWidget *box = nullptr; // the view, and above it the panel's menu bar
+  GtkWidget *box = nullptr;         // holds the view
+  GtkWidget *menu_button = nullptr; // the panel's title bar button for the application menu
   WebKitWebView *view = nullptr;
   bool ignore_pointer = false;
   GdkEvent *last_button = nullptr; // for dragging and popups started from the page

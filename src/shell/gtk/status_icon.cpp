@@ -4,9 +4,64 @@
 
 #include "shell/gtk/icon_pixbuf.hpp"
 
+// GtkStatusIcon is deprecated, yet it is the X system tray's only GTK 3
+// interface, and AppIndicator's own stand-in uses it too.
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+
 namespace lumoth::gtk {
+namespace {
 
 namespace fs = std::filesystem;
+
+constexpr const char *kOwner = "lumoth-status-icon";
+
+// An AppIndicator whose stand-in, while no status-notifier host answers, is
+// the program's own tray icon with its tooltip.
+struct Indicator {
+  AppIndicator parent;
+};
+struct IndicatorClass {
+  AppIndicatorClass parent_class;
+};
+
+StatusIcon *owner(AppIndicator *indicator) {
+  return static_cast<StatusIcon *>(g_object_get_data(G_OBJECT(indicator), kOwner));
+}
+
+GtkStatusIcon *fall_back(AppIndicator *indicator) {
+  StatusIcon *icon = owner(indicator);
+  if (!icon || !icon->tray_icon()) return nullptr;
+  icon->use_tray(true);
+  return GTK_STATUS_ICON(g_object_ref(icon->tray_icon()));
+}
+
+void stop_falling_back(AppIndicator *indicator, GtkStatusIcon *tray) {
+  if (StatusIcon *icon = owner(indicator)) icon->use_tray(false);
+  g_object_unref(tray);
+}
+
+GType indicator_type() {
+  static const GType type = [] {
+    const GTypeInfo info{sizeof(IndicatorClass),
+                         nullptr,
+                         nullptr,
+                         [](gpointer klass, gpointer) {
+                           auto *indicator_class = static_cast<AppIndicatorClass *>(klass);
+                           indicator_class->fallback = fall_back;
+                           indicator_class->unfallback = stop_falling_back;
+                         },
+                         nullptr,
+                         nullptr,
+                         sizeof(Indicator),
+                         0,
+                         nullptr,
+                         nullptr};
+    return g_type_register_static(APP_INDICATOR_TYPE, "LumothIndicator", &info, GTypeFlags(0));
+  }();
+  return type;
+}
+
+} // namespace
 
 Status StatusIcon::create(std::span<const std::uint8_t> rgba, const std::string &tooltip, const Menu &menu,
                           const MenuChoice *choice) {
@@ -20,16 +75,30 @@ Status StatusIcon::create(std::span<const std::uint8_t> rgba, const std::string 
   const fs::path file = folder / "status-icon.png";
   GError *error = nullptr;
   const bool saved = gdk_pixbuf_save(pixbuf, file.c_str(), "png", &error, nullptr);
-  g_object_unref(pixbuf);
   if (!saved) {
+    g_object_unref(pixbuf);
     std::string message = error ? error->message : "cannot write the status icon";
     if (error) g_error_free(error);
     return fail(message);
   }
   if (!menu_widget_) menu_widget_ = build_menu(menu, choice, nullptr);
+  if (!tray_icon_) {
+    tray_icon_ = gtk_status_icon_new_from_pixbuf(pixbuf);
+    gtk_status_icon_set_visible(tray_icon_, FALSE);
+    gtk_status_icon_set_name(tray_icon_, config_.identifier.c_str());
+    g_signal_connect(tray_icon_, "popup-menu", G_CALLBACK(on_tray_menu), this);
+    g_signal_connect(tray_icon_, "activate", G_CALLBACK(on_tray_activate), this);
+  }
+  g_object_unref(pixbuf);
+  gtk_status_icon_set_title(tray_icon_, tooltip.c_str());
+  gtk_status_icon_set_tooltip_text(tray_icon_, tooltip.c_str());
   if (!indicator_) {
-    indicator_ = app_indicator_new(config_.identifier.c_str(), file.c_str(),
-                                   APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+    indicator_ = APP_INDICATOR(g_object_new(indicator_type(), "id", config_.identifier.c_str(), "category",
+                                            "ApplicationStatus", "icon-name", file.c_str(), nullptr));
+    g_object_set_data(G_OBJECT(indicator_), kOwner, this);
+    // AppIndicator falls back by itself when the bus has no host, but not
+    // when there is no session bus at all.
+    g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_session_bus, this);
   }
   app_indicator_set_title(indicator_, tooltip.c_str());
   app_indicator_set_menu(indicator_, GTK_MENU(menu_widget_));
@@ -38,9 +107,34 @@ Status StatusIcon::create(std::span<const std::uint8_t> rgba, const std::string 
   return done();
 }
 
+void StatusIcon::use_tray(bool use) {
+  if (tray_icon_) gtk_status_icon_set_visible(tray_icon_, use);
+}
+
+void StatusIcon::on_session_bus(GObject *, GAsyncResult *result, gpointer self) {
+  GError *error = nullptr;
+  GDBusConnection *bus = g_bus_get_finish(result, &error);
+  if (bus) {
+    g_object_unref(bus);
+    return;
+  }
+  g_error_free(error);
+  static_cast<StatusIcon *>(self)->use_tray(true);
+}
+
+// The tray icon opens the same menu on either button, as the indicator does.
+void StatusIcon::on_tray_menu(GtkStatusIcon *, guint, guint, gpointer self) {
+  auto *icon = static_cast<StatusIcon *>(self);
+  gtk_menu_popup_at_pointer(GTK_MENU(icon->menu_widget_), nullptr);
+}
+
+void StatusIcon::on_tray_activate(GtkStatusIcon *tray, gpointer self) { on_tray_menu(tray, 1, 0, self); }
+
 std::string StatusIcon::title() const {
   const char *title = indicator_ ? app_indicator_get_title(indicator_) : nullptr;
   return title ? title : "";
 }
 
 } // namespace lumoth::gtk
+
+G_GNUC_END_IGNORE_DEPRECATIONS

@@ -32,6 +32,7 @@ void handle(const std::shared_ptr<Connection> &c, const std::string &line) {
   const std::string op = request.value("op", "");
   if (op == "windows") return answer(c, c->host->describe_windows());
   if (op == "menus") return answer(c, c->host->describe_menus());
+  if (op == "links") return answer(c, c->host->opened_links());
   if (op == "menu") {
     c->host->choose_menu(request.value("id", ""));
     return answer(c, Json(nullptr));

@@ -16,6 +16,8 @@ public:
   virtual Json describe_windows() const = 0;
   virtual Json describe_menus() const = 0;
   virtual void choose_menu(const std::string &id) = 0;
+  // The web links the pages have handed to the user's browser, in order.
+  virtual Json opened_links() const = 0;
   // Runs `body` as an async function body in the window's page.
   virtual void evaluate(const std::string &label, const std::string &body,
                         std::function<void(Expected<Json>)> done) = 0;

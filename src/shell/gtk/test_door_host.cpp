@@ -21,6 +21,20 @@ Json menu_json(const Menu &menu) {
   return out;
 }
 
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+// The tray icon as the X server knows it: its window is what the tray docks.
+Json tray_json(GtkStatusIcon *tray) {
+  if (!tray) return nullptr;
+  gchar *tooltip = gtk_status_icon_get_tooltip_text(tray);
+  Json out{{"visible", static_cast<bool>(gtk_status_icon_get_visible(tray))},
+           {"embedded", static_cast<bool>(gtk_status_icon_is_embedded(tray))},
+           {"window", static_cast<std::uint64_t>(gtk_status_icon_get_x11_window_id(tray))},
+           {"tooltip", tooltip ? tooltip : ""}};
+  g_free(tooltip);
+  return out;
+}
+G_GNUC_END_IGNORE_DEPRECATIONS
+
 struct EvalRequest {
   std::function<void(Expected<Json>)> done;
 };
@@ -62,6 +76,7 @@ public:
                      {"title", gtk_window_get_title(window)},
                      {"visible", static_cast<bool>(gtk_widget_get_visible(page->window))},
                      {"mapped", static_cast<bool>(gtk_widget_get_mapped(page->window))},
+                     {"active", static_cast<bool>(gtk_window_is_active(window))},
                      {"x", x},
                      {"y", y},
                      {"width", width},
@@ -74,13 +89,31 @@ public:
   }
 
   Json describe_menus() const override {
-    return {{"app", menu_json(menus_.app_menu())},
-            {"status", menu_json(status_icon_.menu())},
-            {"statusIcon", status_icon_.exists()},
-            {"statusTitle", status_icon_.title()}};
+    Json button(nullptr);
+    const PageWindow *panel = windows_.find("panel");
+    if (panel && panel->menu_button) {
+      int x = 0, y = 0;
+      gtk_widget_translate_coordinates(panel->menu_button, panel->window, 0, 0, &x, &y);
+      button = {{"x", x},
+                {"y", y},
+                {"width", gtk_widget_get_allocated_width(panel->menu_button)},
+                {"height", gtk_widget_get_allocated_height(panel->menu_button)}};
+    }
+    GtkWidget *app_menu = menus_.app_menu_widget();
+    return {
+        {"app", menu_json(menus_.app_menu())},
+        {"appMenuButton", button},
+        {"appMenuShown", app_menu && gtk_widget_get_mapped(app_menu)},
+        {"status", menu_json(status_icon_.menu())},
+        {"statusIcon", status_icon_.exists()},
+        {"statusTitle", status_icon_.title()},
+        {"trayIcon", tray_json(status_icon_.tray_icon())},
+        {"statusMenuShown", status_icon_.menu_widget() && gtk_widget_get_mapped(status_icon_.menu_widget())}};
   }
 
   void choose_menu(const std::string &id) override { menus_.choose(id); }
+
+  Json opened_links() const override { return windows_.links().recorded(); }
 
   void evaluate(const std::string &label, const std::string &body,
                 std::function<void(Expected<Json>)> done) override {

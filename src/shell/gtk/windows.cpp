@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "shell/gtk/navigation.hpp"
+
 namespace lumoth::gtk {
 
 Failure window_not_found(const std::string &label) { return fail("window not found: " + label); }
@@ -19,7 +21,10 @@ Status Windows::create_all(WebKitWebContext *context, CommandChannel &channel) {
   for (const WindowDefinition &def : config_.windows) {
     windows_.push_back(
         create_page_window(def, commons_, first, channel.new_content_manager(def.label), close_requested_));
-    if (!first) first = windows_.front()->view;
+    PageWindow &page = *windows_.back();
+    guard_navigation(page, links_);
+    channel.attach_view(def.label, page.view);
+    if (!first) first = page.view;
   }
   return done();
 }
@@ -34,6 +39,8 @@ PageWindow *Windows::find(const std::string &label) const {
 void Windows::run_script(const std::string &label, const std::string &script) {
   for (const auto &page : windows_) {
     if (!label.empty() && page->label != label) continue;
+    // Events carry the program's state: never into a document of another origin.
+    if (!shows_own_page(page->view)) continue;
     webkit_web_view_evaluate_javascript(page->view, script.c_str(), static_cast<gssize>(script.size()),
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/gtk/command_channel.hpp"
+#include "shell/gtk/navigation.hpp"
 #include "shell/gtk/page_window.hpp"
 #include "shell/shell.hpp"
 
@@ -24,6 +25,8 @@ public:
   const std::vector<std::unique_ptr<PageWindow>> &all() const { return windows_; }
   // Shared by every window, so that menu accelerators work in all of them.
   GtkAccelGroup *accel_group() const { return commons_.accel_group; }
+  // The web links the pages have handed to the browser.
+  const LinkOpener &links() const { return links_; }
 
   // Runs `script` in the page of window `label`, or of every window when
   // `label` is empty.
@@ -46,6 +49,7 @@ private:
   CloseRequest close_requested_;
   WindowCommons commons_;
   std::vector<std::unique_ptr<PageWindow>> windows_;
+  LinkOpener links_;
 };
 
 Failure window_not_found(const std::string &label);
