@@ -1,6 +1,7 @@
 // What the page does with each control message from the pet, the panel and
 // the native menus: a few operations are its own, every other one goes to the relay.
 import { controlFailureText } from '../relay/errors';
+import { actionAck, receiveSet } from '../relay/operations';
 import { isLetter } from '../relay/records';
 import type { ResultMessage } from '../relay/server-messages';
 import { initialSnapshot } from '../relay/snapshot';
@@ -122,7 +123,7 @@ async function reconnect(m: Manager): Promise<Outcome> {
 
 async function toggle(m: Manager): Promise<Outcome> {
   const hide = !m.hidden;
-  if (m.snapshot.connected) await request(m, { op: 'receive.set', value: !hide });
+  if (m.snapshot.connected) await request(m, receiveSet(!hide));
   await m.env.invoke('pet_visible', { visible: !hide });
   m.hidden = hide;
   m.snapshot.receive = !hide;
@@ -136,7 +137,7 @@ async function acknowledgeShown(m: Manager, message: Control): Promise<Outcome> 
   const action = s.actions.find((a) => a.id === id);
   if (!action || hasExpired(action, m.env.now())) return false;
   if (!isLetter(action.kind) && (s.dnd || m.hidden || !s.receive)) return false;
-  await request(m, { op: 'action.ack', id, phase: 'shown' });
+  await request(m, actionAck(action.id, 'shown'));
   if (message.op === 'ui.read') m.snapshot.reads = appendKeepingLast(m.snapshot.reads, action.id, READS_KEPT);
   return true;
 }

@@ -2,6 +2,7 @@
 // side's "transport.closed").
 import { authFailureText } from '../relay/errors';
 import { isLetter, isQuiet } from '../relay/records';
+import { actionAck } from '../relay/operations';
 import { AUTH_RID, checkServerMessage } from '../relay/server-messages';
 import type {
   ActionReceivedMessage,
@@ -28,7 +29,7 @@ export const NOTICE = {
 
 /** Acknowledges an action as received; not waited for, failure ignored. */
 function acknowledgeReceived(m: Manager, id: string): void {
-  request(m, { op: 'action.ack', id, phase: 'received' }).catch(() => undefined);
+  request(m, actionAck(id, 'received')).catch(() => undefined);
 }
 
 /**

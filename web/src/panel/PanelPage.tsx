@@ -3,6 +3,7 @@ import { useState } from 'preact/hooks';
 import { MailScene } from '../characters';
 import { useLettersState } from '../letters/state';
 import type { ControlMessage } from '../control';
+import { actionSend, dndSet, nativeToggle } from '../relay/operations';
 import { isLetter } from '../relay/records';
 import { useSnapshot } from '../relay/subscription';
 import { CareCard } from './CareCard';
@@ -70,7 +71,7 @@ export function PanelPage({ deps: given, sections = panelSlots }: PanelPageProps
             reachable={partnerReachable(snapshot)}
             expanded={careExpanded}
             onToggle={() => setCareExpanded((open) => !open)}
-            onCare={(action) => send({ op: 'action.send', id: deps.randomId(), kind: action.kind })}
+            onCare={(action) => send(actionSend({ id: deps.randomId(), kind: action.kind }))}
           />
           <RoomPanel {...section} letters={<Letters {...section} state={letters} />} />
         </>
@@ -83,9 +84,9 @@ export function PanelPage({ deps: given, sections = panelSlots }: PanelPageProps
         dnd={snapshot.dnd}
         receive={snapshot.receive}
         interactive={native.interactive}
-        onDnd={(value) => send({ op: 'dnd.set', value })}
+        onDnd={(value) => send(dndSet(value))}
         onInteractive={flipInteractive}
-        onToggleVisible={() => send({ op: 'native.toggle' })}
+        onToggleVisible={() => send(nativeToggle())}
       />
       {settingsOpen && <Settings {...section} settings={settings} />}
       <p class="privacy">

@@ -1,11 +1,10 @@
 // The memories block of the "我们" tab: AI suggestions to check, the shared memories, and the
 // box that proposes a new one.
-import { aiAssist, memoryAccept, memoryDelete } from '../relay/operations';
+import { aiAssist, memoryAccept, memoryDelete, memoryPropose } from '../relay/operations';
 import { MEMORY_TEXT_MAX } from '../relay/room-records';
 import type { Memory, Suggestion } from '../relay/room-records';
 import { ConfirmButton } from './ConfirmButton';
 import type { RoomView } from './context';
-import { memoryProposeAsTyped } from './messages';
 import { isBlank, memoryStateText } from './rules';
 import { SuggestionCard } from './SuggestionCard';
 
@@ -80,7 +79,7 @@ export function Memories({ ctx }: { ctx: RoomView }) {
           type="button"
           class="primary"
           disabled={ctx.disabled || isBlank(view.memoryText)}
-          onClick={() => ctx.send(memoryProposeAsTyped(view.memoryText))}
+          onClick={() => ctx.send(memoryPropose(view.memoryText))}
         >
           请TA一起确认
         </button>
