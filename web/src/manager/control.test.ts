@@ -376,6 +376,35 @@ describe('server.change', () => {
     });
     expect(m.retryCount).toBe(0);
   });
+
+  it('during a running connection attempt connects to the new address at once', async () => {
+    const { m, fake } = await startedManager({ connected: false, setup: (f) => f.fail('socket_open', 'NETWORK_ERROR') });
+    const running: Array<(e: string) => void> = [];
+    fake.answer('socket_open', () => new Promise((_, reject) => running.push(reject)));
+    await vi.advanceTimersByTimeAsync(1_250);
+    expect(running).toHaveLength(1);
+    fake.answer('set_server', () => {
+      fake.info.server = 'https://relay.example.org';
+      return null;
+    });
+    fake.emit('control', { op: 'server.change', server: 'relay.example.org' });
+    await flush();
+    expect(fake.lastPublished).toMatchObject({ server: 'https://relay.example.org', connecting: true, connected: false });
+    expect(fake.lastPublished).not.toHaveProperty('error');
+    expect(running).toHaveLength(2);
+    // The old attempt ends as the native side replaced it: it publishes and schedules nothing.
+    const published = fake.published.length;
+    running[0]('连接已更换');
+    await flush();
+    expect(fake.published).toHaveLength(published);
+    expect(m.retryTimer).toBeNull();
+    expect(fake.diagnostics().filter((d) => d.code === 'NETWORK_ERROR')).toHaveLength(1);
+    // The new attempt's own outcome still counts.
+    running[1]('NETWORK_ERROR');
+    await flush();
+    expect(fake.lastPublished).toMatchObject({ server: 'https://relay.example.org', error: '连接未完成，请检查服务并重试' });
+    expect(m.retryTimer).not.toBeNull();
+  });
 });
 
 describe('native.reconnect and native.diagnostics', () => {

@@ -6,7 +6,7 @@ import { isLetter } from '../relay/records';
 import type { ResultMessage } from '../relay/server-messages';
 import { initialSnapshot } from '../relay/snapshot';
 import { hasExpired } from './actions';
-import { connect } from './connection';
+import { connect, endAttempt } from './connection';
 import { DIAGNOSTIC, recordDiagnostic } from './diagnostics';
 import { failureMessage } from './env';
 import { publish } from './publish';
@@ -94,6 +94,8 @@ async function changeServer(m: Manager, message: Control): Promise<Outcome> {
   if (m.snapshot.paired || m.snapshot.request) throw new Error(UNPAIR_FIRST);
   await m.env.invoke('set_server', { server: message.server });
   m.suspended = true;
+  // An attempt still opening the old address ends silently and does not hold off the new one.
+  endAttempt(m);
   try {
     stopWatchdog(m);
     stopRetryTimer(m);
