@@ -15,6 +15,27 @@ afterEach(() => {
 const uuid = (n: number) => `20000000-0000-4000-8000-${String(n).padStart(12, '0')}`;
 
 describe('the common frame', () => {
+  it('a message for the relay taken while a text shows publishes the cleared texts before its request', async () => {
+    const { m, fake } = await startedManager();
+    m.snapshot.error = '请先完成配对';
+    const log = fake.log.length;
+    fake.emit('control', { op: 'game.create' });
+    await flush();
+    expect(fake.log.slice(log)).toEqual(['publish', 'socket_send']);
+    expect(fake.lastPublished).not.toHaveProperty('error');
+    fake.reply('game.create', { ok: false, error: 'NOT_PAIRED' });
+    await flush();
+    expect(fake.published.slice(-2).map((s) => s.error)).toEqual([undefined, '请先配对']);
+  });
+
+  it('with no text to clear, a message for the relay publishes only its outcome', async () => {
+    const { fake } = await startedManager();
+    const published = fake.published.length;
+    fake.emit('control', { op: 'game.create' });
+    await flush();
+    expect(fake.published).toHaveLength(published);
+  });
+
   it.each(['ui.telemetry', 'ui.client.error'])('%s clears error and notice but publishes nothing', async (op) => {
     const { m, fake } = await startedManager();
     m.snapshot.error = 'old error';

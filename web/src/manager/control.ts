@@ -43,17 +43,18 @@ export async function handleControl(m: Manager, payload: unknown): Promise<void>
   // `relay` passes any JSON value on; only an object can be an operation.
   if (typeof payload !== 'object' || payload === null || Array.isArray(payload)) return;
   const message = payload as Control;
+  const cleared = m.snapshot.error !== undefined || m.snapshot.notice !== undefined;
   delete m.snapshot.error;
   delete m.snapshot.notice;
   try {
-    if (!(await carryOut(m, message))) return;
+    if (!(await carryOut(m, message, cleared))) return;
   } catch (f) {
     m.snapshot.error = controlFailureText(failureMessage(f));
   }
   await publish(m);
 }
 
-function carryOut(m: Manager, message: Control): Promise<Outcome> {
+function carryOut(m: Manager, message: Control, cleared: boolean): Promise<Outcome> {
   switch (message.op) {
     case 'native.diagnostics':
       return exportDiagnostics(m);
@@ -73,7 +74,7 @@ function carryOut(m: Manager, message: Control): Promise<Outcome> {
     case 'action.send':
       return sendAction(m, message);
     default:
-      return forward(m, message);
+      return forward(m, message, cleared);
   }
 }
 
@@ -188,7 +189,13 @@ function forwardedNotice(message: Control): string | undefined {
   }
 }
 
-async function forward(m: Manager, message: Control): Promise<Outcome> {
+/**
+ * Sends any other operation. Texts that it cleared are published before the request, so
+ * that a section waiting on it sees its failure arrive as a new text, even one that
+ * repeats the last failure; the request goes out without waiting for that publish.
+ */
+async function forward(m: Manager, message: Control, cleared: boolean): Promise<Outcome> {
+  if (cleared) void publish(m);
   const r = await request(m, message);
   if (message.op === 'diagnostic.report') {
     if (r.ticket === undefined) delete m.snapshot.ticket;
