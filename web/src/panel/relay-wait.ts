@@ -4,11 +4,11 @@ import { useRef, useState } from 'preact/hooks';
 import type { Snapshot } from '../relay/snapshot';
 
 /**
- * Whether a snapshot, following `seen`, brings a failure to a waiting section: an error
- * text that was not there before, or the first error text after the wait began. The
- * manager page publishes the cleared texts when it takes a message, so each failure
- * arrives as a new text even when it repeats the last one; the second clause keeps a
- * repeated text from holding the wait should a snapshot with the texts cleared not come.
+ * Whether a snapshot, following one that showed the error `seen`, brings a failure to a
+ * waiting section: an error text that was not there before, or the first error text after
+ * the wait began. The manager page publishes the cleared texts when it takes a message, so
+ * each failure arrives as a new text even when it repeats the last one; the second clause
+ * keeps a repeated text from holding the wait should that publish not come.
  */
 export function failureArrived(seen: string | undefined, next: string | undefined, firstSince: boolean): boolean {
   return next !== undefined && next !== '' && (firstSince || next !== seen);
