@@ -154,6 +154,28 @@ describe('two copies through the test relay', () => {
     assert.match(ack.rid, /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
   });
 
+  it('drops a malformed gesture and letter and delivers the valid ones after them', async () => {
+    const { paired } = await b.snapshot();
+    const now = Date.now();
+    const base = { pairId: paired.id, at: now, expires: now + 60_000 };
+    const poisoned = [randomUUID(), randomUUID()];
+    relay.push(idB, { type: 'action.received', action: { ...base, id: poisoned[0], kind: null } });
+    relay.push(idB, { type: 'letters.sync', actions: [{ ...base, id: poisoned[1], text: '没有种类' }], reads: [] });
+    const hug = { ...base, id: randomUUID(), kind: 'hug' };
+    const letter = { ...base, id: randomUUID(), kind: 'note', text: '晚安' };
+    relay.push(idB, { type: 'action.received', action: hug });
+    relay.push(idB, { type: 'letters.sync', actions: [letter], reads: [] });
+    const sb = await b.until(
+      (s) => s.actions.some((x) => x.id === hug.id) && s.actions.some((x) => x.id === letter.id),
+      'the valid gesture and letter',
+    );
+    assert.equal(sb.actions.some((x) => poisoned.includes(x.id)), false);
+    const acked = () => relay.log.filter((e) => e.user === idB && e.message.op === 'action.ack').map((e) => e.message.id);
+    await waitFor(() => acked().includes(hug.id) && acked().includes(letter.id), { what: 'both acknowledged' });
+    assert.equal(acked().some((id) => poisoned.includes(id)), false);
+    assert.equal(b.diagnostics().some((e) => e.code === 'UNHANDLED_REJECTION' || e.code === 'CLIENT_ERROR'), false);
+  });
+
   it('carries a letter from A to B, delivered, read and receipted', async () => {
     const id = randomUUID();
     await a.control({ op: 'action.send', id, kind: 'note', text: '今晚早点睡' });
