@@ -2,10 +2,27 @@
 // checked where it enters: a record that fails its schema is left out of its list, and a
 // message that still fails is dropped whole, so one bad record never reaches the pages.
 import { z } from 'zod';
-import { CITY_ID_MAX, actionSchema, pairRequestSchema, pairingCodeText, pairingSchema, profileSchema, storedDaySchema, weatherDataSchema } from './records';
 import { textUpTo, time } from './fields';
-import { gameSchema, roomSchema, sharedPetSchema, taskSchema } from './room-records';
-import { chatMessageSchema, memorySchema, petPhotoSchema, suggestionSchema } from './room-records';
+import {
+  CITY_ID_MAX,
+  actionSchema,
+  pairRequestSchema,
+  pairingCodeText,
+  pairingSchema,
+  profileSchema,
+  storedDaySchema,
+  weatherDataSchema,
+} from './records';
+import {
+  chatMessageSchema,
+  gameSchema,
+  memorySchema,
+  petPhotoSchema,
+  roomSchema,
+  sharedPetSchema,
+  suggestionSchema,
+  taskSchema,
+} from './room-records';
 
 /** The `rid` of the result that answers the opening auth message. */
 export const AUTH_RID = 'auth';
