@@ -190,15 +190,18 @@ async function renderPet(snapshot: Snapshot) {
   });
 }
 
-/** The panel with every section drawn: each room tab, the letters fold and the settings. */
-async function renderWholePanel(snapshot: Snapshot) {
+/** The panel with every section drawn: each room tab, the letters fold and the settings; the sections seen. */
+async function renderWholePanel(snapshot: Snapshot): Promise<Set<string>> {
   const shell = fakeShell({ published: snapshot });
   const view = await renderPanel(shell, panelSlots);
+  const seen = new Set<string>();
   for (const section of ['pet', 'days', 'inbox', 'games', 'avatar', 'room']) {
     await shell.emit('navigate', section);
     await act(async () => {
       await vi.advanceTimersByTimeAsync(1_000);
     });
+    for (const e of view.container.querySelectorAll('section[id]')) seen.add(e.id);
+    if (view.container.querySelector('.house')) seen.add('shared pet');
   }
   const gear = view.container.querySelector<HTMLButtonElement>('button[aria-label="设置"]');
   if (gear) await act(async () => void fireEvent.click(gear));
@@ -206,6 +209,8 @@ async function renderWholePanel(snapshot: Snapshot) {
   await act(async () => {
     await vi.advanceTimersByTimeAsync(1_000);
   });
+  if (view.container.querySelector('.settings')) seen.add('settings');
+  return seen;
 }
 
 describe('a relay that sends wrong types', () => {
@@ -215,6 +220,11 @@ describe('a relay that sends wrong types', () => {
   it(`the sweep covers every field of every message (${cases.length} cases)`, () => {
     expect(cases.length).toBeGreaterThan(100 * wrongValues.length);
     expect(new Set(cases.map((c) => c.path[0])).size).toBeGreaterThan(20);
+  });
+
+  it('the well-formed messages bring every section to the panel', async () => {
+    const seen = await renderWholePanel(await snapshotAfter(messages[2][1]));
+    expect([...seen].sort()).toEqual(['avatar', 'days', 'games', 'inbox', 'room', 'settings', 'shared pet']);
   });
 
   it.each(cases)('$name', { timeout: 60_000 }, async ({ message, path, wrong }) => {
