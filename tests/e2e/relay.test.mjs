@@ -1,10 +1,11 @@
 // Two real copies of the program (profiles qa-a and qa-b) talking through the
 // test relay on loopback: they connect, pair, exchange a gesture and a letter
 // with receipts, and recover from a dropped connection, a refused auth and a
-// withheld result.
+// withheld result; and a change of server while an attempt hangs.
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import fs from 'node:fs';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -154,6 +155,28 @@ describe('two copies through the test relay', () => {
     assert.match(ack.rid, /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
   });
 
+  it('drops a malformed gesture and letter and delivers the valid ones after them', async () => {
+    const { paired } = await b.snapshot();
+    const now = Date.now();
+    const base = { pairId: paired.id, at: now, expires: now + 60_000 };
+    const poisoned = [randomUUID(), randomUUID()];
+    relay.push(idB, { type: 'action.received', action: { ...base, id: poisoned[0], kind: null } });
+    relay.push(idB, { type: 'letters.sync', actions: [{ ...base, id: poisoned[1], text: '没有种类' }], reads: [] });
+    const hug = { ...base, id: randomUUID(), kind: 'hug' };
+    const letter = { ...base, id: randomUUID(), kind: 'note', text: '晚安' };
+    relay.push(idB, { type: 'action.received', action: hug });
+    relay.push(idB, { type: 'letters.sync', actions: [letter], reads: [] });
+    const sb = await b.until(
+      (s) => s.actions.some((x) => x.id === hug.id) && s.actions.some((x) => x.id === letter.id),
+      'the valid gesture and letter',
+    );
+    assert.equal(sb.actions.some((x) => poisoned.includes(x.id)), false);
+    const acked = () => relay.log.filter((e) => e.user === idB && e.message.op === 'action.ack').map((e) => e.message.id);
+    await waitFor(() => acked().includes(hug.id) && acked().includes(letter.id), { what: 'both acknowledged' });
+    assert.equal(acked().some((id) => poisoned.includes(id)), false);
+    assert.equal(b.diagnostics().some((e) => e.code === 'UNHANDLED_REJECTION' || e.code === 'CLIENT_ERROR'), false);
+  });
+
   it('carries a letter from A to B, delivered, read and receipted', async () => {
     const id = randomUUID();
     await a.control({ op: 'action.send', id, kind: 'note', text: '今晚早点睡' });
@@ -198,5 +221,49 @@ describe('two copies through the test relay', () => {
     const sa = await a.until((s) => s.error === '未收到确认，请核实后再操作', 'the time-out', 15000);
     assert.equal(sa.dnd, true); // the change itself happened on the relay
     await a.diagnostic('TIMEOUT');
+  });
+});
+
+describe('a change of server while a connection attempt hangs', () => {
+  let relay, hole, display, copy;
+  const held = [];
+
+  before(async () => {
+    relay = await startTestRelay({ port: 0 });
+    // Takes the connection and never answers: the attempt waits for its own time limit.
+    hole = net.createServer((socket) => held.push(socket));
+    await new Promise((resolve) => hole.listen(0, '127.0.0.1', resolve));
+    display = await startDisplay();
+    const app = await startApp({
+      display,
+      args: ['--profile', 'dev-a'],
+      home: homeWithSettings('dev-a', `http://127.0.0.1:${hole.address().port}`),
+    });
+    await waitForPage(app.door, 'panel');
+    copy = new Copy(app, 'dev-a');
+  });
+
+  after(async () => {
+    await copy?.app.stop();
+    await display?.stop();
+    for (const socket of held) socket.destroy();
+    hole?.close();
+    await relay?.close();
+  });
+
+  it('shows the new address at once and connects to it without waiting for the old attempt', async () => {
+    await waitFor(() => held.length > 0, { what: 'the attempt on the silent server' });
+    await copy.until((s) => s.connecting && !s.connected, 'connecting');
+    const asked = Date.now();
+    await copy.control({ op: 'server.change', server: relay.url });
+    await copy.until((s) => s.server === relay.url, 'the new address', 2000);
+    const s = await copy.until((x) => x.connected, 'connected to the new address', 5000);
+    assert.ok(Date.now() - asked < 5000, `connected after ${Date.now() - asked} ms`);
+    assert.equal(s.server, relay.url);
+    // The old attempt ends later on its own; it leaves no error on the new address.
+    await new Promise((resolve) => setTimeout(resolve, 11000));
+    const later = await copy.snapshot();
+    assert.equal(later.connected, true);
+    assert.equal(later.error, undefined);
   });
 });

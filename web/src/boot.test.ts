@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { bodyClass, chooseView, failureText, queryParam } from './boot';
 import { sendControl } from './control';
+import { nativeToggle } from './relay/operations';
 
 describe('view choice', () => {
   const cases: Array<[string, boolean, string, string | null]> = [
@@ -36,6 +37,6 @@ describe('failure text', () => {
 
 describe('control sender', () => {
   it('sends nothing in the browser preview', async () => {
-    await expect(sendControl({ op: 'action.send' }, false)).resolves.toBeUndefined();
+    await expect(sendControl(nativeToggle(), false)).resolves.toBeUndefined();
   });
 });

@@ -1,6 +1,8 @@
+import type { TypedControlMessage } from './relay/operations';
 import { insideShell, invoke } from './shell';
 
-export type ControlMessage = { op: string } & Record<string, unknown>;
+/** What the pages and the native menu hand to the manager page; made by the builders of relay/operations. */
+export type ControlMessage = TypedControlMessage;
 
 /** Hands a control message to the manager page through the native `relay` command. */
 export async function sendControl(message: ControlMessage, inside: boolean = insideShell): Promise<void> {

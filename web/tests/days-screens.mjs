@@ -100,7 +100,13 @@ const texts = (page, selector) => page.locator(selector).allTextContents();
     const got = await sent(page);
     expect(same(got, [{ op: 'day.add', day: { title: '一起看烟花', date: '2025-12-31', kind: 'meet', annual: false, remind: 7 } }]), JSON.stringify(got));
     expect((await submit.textContent()) === '正在添加…' && (await submit.isDisabled()), 'not busy');
+    // The same list again is no answer yet; the relay's list with the proposed day is.
     await page.evaluate(() => window.__show({}));
+    expect((await submit.textContent()) === '正在添加…', 'the same day list ended the wait');
+    await page.evaluate(() => {
+      const proposed = { id: '66666666-1111-4111-8111-111111111111', title: '一起看烟花', date: '2025-12-31', kind: 'meet', annual: false, remind: 7, accepted: false, creator: 'me' };
+      window.__show({ days: [...window.__demo.days, proposed] });
+    });
     expect((await submit.textContent()) === '邀请对方共同记住' && !(await submit.isDisabled()), 'still busy after the day list');
     expect((await page.getByRole('textbox', { name: '日子名称' }).inputValue()) === '  一起看烟花 ', 'title not kept');
   });

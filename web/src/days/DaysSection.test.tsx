@@ -370,6 +370,19 @@ describe('busy', () => {
     expect(submitButton().textContent).toBe('邀请对方共同记住');
   });
 
+  it('a second refusal with the same text ends the wait as well', async () => {
+    const refused = snap({ error: '请先配对' });
+    const view = setup(refused);
+    openForm();
+    type('日子名称', '纪念');
+    await act(async () => {
+      fireEvent.click(button('邀请对方共同记住'));
+    });
+    expect(submitButton().textContent).toBe('正在添加…');
+    view.update({ ...refused });
+    expect([submitButton().textContent, submitButton().disabled]).toEqual(['邀请对方共同记住', false]);
+  });
+
   it('ends at once when the message cannot be handed over', async () => {
     const view = await submitted(() => Promise.reject(new Error('无权限')));
     expect(view.handed.length).toBe(1);

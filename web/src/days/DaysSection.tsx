@@ -2,6 +2,7 @@
 // form that proposes a new one. Days become shared once the partner confirms them.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { ShowMore, useShownPart } from '../panel/shown-part';
+import { handOff, useRelayWait } from '../panel/relay-wait';
 import type { SectionProps } from '../panel/slots';
 import { localToday } from '../relay/days';
 import { dayAccept, dayAdd, dayRemove } from '../relay/operations';
@@ -26,7 +27,8 @@ export function DaysSection({ snapshot, send, deps, now = Date.now }: DaysSectio
   const [today, setToday] = useState(() => localToday(now()));
   const [formOpen, setFormOpen] = useState(false);
   const [draft, setDraft] = useState<DayDraft>(() => initialDraft(localToday(now())));
-  const busy = useBusy(snapshot);
+  // A submission waits until the day list changes (the relay took the day) or a failure arrives.
+  const busy = useRelayWait(snapshot, (s) => s.days);
   const [formError, setFormError] = useState('');
 
   const clock = useRef(now);
@@ -41,7 +43,7 @@ export function DaysSection({ snapshot, send, deps, now = Date.now }: DaysSectio
   const shownDays = days.slice(0, part.count);
   const peerId = snapshot.paired?.peerId;
   const connected = snapshot.connected;
-  const submittable = canSubmit({ connected, paired: snapshot.paired !== undefined, busy: busy.value, title: draft.title });
+  const submittable = canSubmit({ connected, paired: snapshot.paired !== undefined, busy: busy.busy, title: draft.title });
 
   const submit = () => {
     const day = checkDraft(draft);
@@ -50,16 +52,9 @@ export function DaysSection({ snapshot, send, deps, now = Date.now }: DaysSectio
       return;
     }
     setFormError('');
-    busy.set(true);
     // The panel's `send` drops the hand-over's outcome; this one needs it, so that a message
     // that never left does not keep the form busy.
-    let handedOver: Promise<void>;
-    try {
-      handedOver = Promise.resolve(deps.send(dayAdd(day)));
-    } catch (e) {
-      handedOver = Promise.reject(e);
-    }
-    handedOver.catch(() => busy.set(false));
+    handOff(deps.send, dayAdd(day), busy.start());
   };
 
   return (
@@ -100,33 +95,11 @@ export function DaysSection({ snapshot, send, deps, now = Date.now }: DaysSectio
           draft={draft}
           onDraft={setDraft}
           error={formError}
-          busy={busy.value}
+          busy={busy.busy}
           canSubmit={submittable}
           onSubmit={submit}
         />
       )}
     </section>
   );
-}
-
-/**
- * A submission is busy until a later snapshot brings a day list or an error text: the
- * manager publishes one after the relay has answered, with the new list on success and the
- * error on failure. Settled in the render that sees that snapshot, so no stale frame shows.
- */
-function useBusy(snapshot: DaysSectionProps['snapshot']) {
-  const [, rerender] = useState(0);
-  const busy = useRef(false);
-  const seen = useRef(snapshot);
-  if (seen.current !== snapshot) {
-    seen.current = snapshot;
-    if (snapshot.days !== undefined || snapshot.error) busy.current = false;
-  }
-  return {
-    value: busy.current,
-    set: (value: boolean) => {
-      busy.current = value;
-      rerender((n) => n + 1);
-    },
-  };
 }

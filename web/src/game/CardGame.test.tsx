@@ -94,6 +94,31 @@ describe('starting a game', () => {
     expect(button('邀请对方一起玩').disabled).toBe(false);
   });
 
+  it('a second refusal with the same text brings the buttons back as well', () => {
+    const refused = snapshotWith(undefined, { error: '请先完成配对' });
+    const { update } = setup(refused);
+    fireEvent.click(button('邀请对方一起玩'));
+    expect(button('邀请对方一起玩').disabled).toBe(true);
+    update({ ...refused });
+    expect(button('邀请对方一起玩').disabled).toBe(false);
+    // As the manager page publishes it: the texts cleared when it takes the message, then the refusal.
+    fireEvent.click(button('邀请对方一起玩'));
+    update(snapshotWith(undefined));
+    expect(button('邀请对方一起玩').disabled).toBe(true);
+    update({ ...refused });
+    expect(button('邀请对方一起玩').disabled).toBe(false);
+  });
+
+  it('a snapshot with the same game keeps the wait; a changed one ends it', () => {
+    const invited = snapshotWith(game({ phase: 'invited', isCreator: true }));
+    const { update } = setup(invited);
+    fireEvent.click(button('收回邀请'));
+    update({ ...invited, game: game({ phase: 'invited', isCreator: true }), notice: 'x' });
+    expect(button('收回邀请').disabled).toBe(true);
+    update(snapshotWith(game({ phase: 'cancelled', isCreator: true })));
+    expect(button('再邀请一局').disabled).toBe(false);
+  });
+
   it.each([
     ['rejects', () => Promise.reject(new Error('relay refused'))],
     ['throws', () => {

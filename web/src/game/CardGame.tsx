@@ -3,9 +3,9 @@
 import type { ControlMessage } from '../control';
 import { useResetOn } from '../panel/frame-state';
 import type { PanelDeps } from '../panel/deps';
+import { handOff, useRelayWait } from '../panel/relay-wait';
 import { gameAnswer, gameCancel, gameCreate, gameRespond } from '../relay/operations';
 import type { Snapshot } from '../relay/snapshot';
-import { handOff, useBusy } from './busy';
 import { Invitation, QuestionBox, Result, Reveals } from './GameParts';
 import { questionById } from './questions';
 import './game.css';
@@ -23,15 +23,15 @@ const endedPhases: ReadonlySet<string> = new Set(['finished', 'declined', 'cance
 
 export function CardGame({ snapshot, send }: CardGameProps) {
   const game = snapshot.game;
-  const [busy, setBusy] = useBusy(snapshot);
+  // Each answer, success or refusal, arrives as a changed game or a failure text.
+  const wait = useRelayWait(snapshot, (s) => s.game);
   // A new game or a new round starts with nothing picked.
   const [choice, setChoice] = useResetOn<number | null>(JSON.stringify([game?.id ?? null, game?.round ?? null]), () => null);
-  const locked = !snapshot.connected || busy;
+  const locked = !snapshot.connected || wait.busy;
   const pair = { profile: snapshot.profile, peerProfile: snapshot.peerProfile };
 
   const dispatch = (message: ControlMessage) => {
-    setBusy(true);
-    handOff(send, message, () => setBusy(false));
+    handOff(send, message, wait.start());
   };
 
   const current = game?.phase === 'playing' ? game.rounds[game.round] : undefined;

@@ -21,31 +21,45 @@ export function retryDelay(n: number, r: number): number {
   return Math.min(RETRY_CAP_MS, RETRY_BASE_MS * 2 ** n) + r * RETRY_JITTER_MS;
 }
 
-/** One connection attempt; does nothing while another runs or a change of server is in progress. */
+/**
+ * One connection attempt; does nothing while another holds the claim or a change of
+ * server is in progress. An attempt whose claim was ended (a change of server) finishes
+ * silently: the address it was opening is no longer the page's.
+ */
 export async function connect(m: Manager): Promise<void> {
   if (m.connectGuard || m.suspended) return;
   m.connectGuard = true;
+  const attempt = ++m.attempt;
+  const current = () => m.attempt === attempt;
   try {
     stopWatchdog(m);
     m.snapshot.connecting = true;
     delete m.snapshot.error;
     await publish(m);
+    if (!current()) return;
     try {
       await m.env.invoke('socket_open');
     } catch (f) {
+      if (!current()) return;
       m.snapshot.connected = false;
       m.snapshot.connecting = false;
       m.snapshot.error = connectFailureText(failureMessage(f));
       recordDiagnostic(m, DIAGNOSTIC.networkError);
       await publish(m);
-      scheduleRetry(m);
+      if (current()) scheduleRetry(m);
       return;
     }
     // A `state` that came while `socket_open` was answering has already connected us.
-    if (!m.snapshot.connected && !m.suspended) startWatchdog(m);
+    if (current() && !m.snapshot.connected && !m.suspended) startWatchdog(m);
   } finally {
-    m.connectGuard = false;
+    if (current()) m.connectGuard = false;
   }
+}
+
+/** Ends the running attempt's claim, so that the next connect starts at once. */
+export function endAttempt(m: Manager): void {
+  m.attempt += 1;
+  m.connectGuard = false;
 }
 
 function startWatchdog(m: Manager): void {

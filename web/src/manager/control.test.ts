@@ -15,6 +15,27 @@ afterEach(() => {
 const uuid = (n: number) => `20000000-0000-4000-8000-${String(n).padStart(12, '0')}`;
 
 describe('the common frame', () => {
+  it('a message for the relay taken while a text shows publishes the cleared texts before its request', async () => {
+    const { m, fake } = await startedManager();
+    m.snapshot.error = '请先完成配对';
+    const log = fake.log.length;
+    fake.emit('control', { op: 'game.create' });
+    await flush();
+    expect(fake.log.slice(log)).toEqual(['publish', 'socket_send']);
+    expect(fake.lastPublished).not.toHaveProperty('error');
+    fake.reply('game.create', { ok: false, error: 'NOT_PAIRED' });
+    await flush();
+    expect(fake.published.slice(-2).map((s) => s.error)).toEqual([undefined, '请先配对']);
+  });
+
+  it('with no text to clear, a message for the relay publishes only its outcome', async () => {
+    const { fake } = await startedManager();
+    const published = fake.published.length;
+    fake.emit('control', { op: 'game.create' });
+    await flush();
+    expect(fake.published).toHaveLength(published);
+  });
+
   it.each(['ui.telemetry', 'ui.client.error'])('%s clears error and notice but publishes nothing', async (op) => {
     const { m, fake } = await startedManager();
     m.snapshot.error = 'old error';
@@ -375,6 +396,35 @@ describe('server.change', () => {
       receiptOrder: [],
     });
     expect(m.retryCount).toBe(0);
+  });
+
+  it('during a running connection attempt connects to the new address at once', async () => {
+    const { m, fake } = await startedManager({ connected: false, setup: (f) => f.fail('socket_open', 'NETWORK_ERROR') });
+    const running: Array<(e: string) => void> = [];
+    fake.answer('socket_open', () => new Promise((_, reject) => running.push(reject)));
+    await vi.advanceTimersByTimeAsync(1_250);
+    expect(running).toHaveLength(1);
+    fake.answer('set_server', () => {
+      fake.info.server = 'https://relay.example.org';
+      return null;
+    });
+    fake.emit('control', { op: 'server.change', server: 'relay.example.org' });
+    await flush();
+    expect(fake.lastPublished).toMatchObject({ server: 'https://relay.example.org', connecting: true, connected: false });
+    expect(fake.lastPublished).not.toHaveProperty('error');
+    expect(running).toHaveLength(2);
+    // The old attempt ends as the native side replaced it: it publishes and schedules nothing.
+    const published = fake.published.length;
+    running[0]('连接已更换');
+    await flush();
+    expect(fake.published).toHaveLength(published);
+    expect(m.retryTimer).toBeNull();
+    expect(fake.diagnostics().filter((d) => d.code === 'NETWORK_ERROR')).toHaveLength(1);
+    // The new attempt's own outcome still counts.
+    running[1]('NETWORK_ERROR');
+    await flush();
+    expect(fake.lastPublished).toMatchObject({ server: 'https://relay.example.org', error: '连接未完成，请检查服务并重试' });
+    expect(m.retryTimer).not.toBeNull();
   });
 });
 

@@ -1,11 +1,12 @@
 // What the page does with each control message from the pet, the panel and
 // the native menus: a few operations are its own, every other one goes to the relay.
 import { controlFailureText } from '../relay/errors';
+import { actionAck, receiveSet } from '../relay/operations';
 import { isLetter } from '../relay/records';
 import type { ResultMessage } from '../relay/server-messages';
 import { initialSnapshot } from '../relay/snapshot';
 import { hasExpired } from './actions';
-import { connect } from './connection';
+import { connect, endAttempt } from './connection';
 import { DIAGNOSTIC, recordDiagnostic } from './diagnostics';
 import { failureMessage } from './env';
 import { publish } from './publish';
@@ -42,17 +43,18 @@ export async function handleControl(m: Manager, payload: unknown): Promise<void>
   // `relay` passes any JSON value on; only an object can be an operation.
   if (typeof payload !== 'object' || payload === null || Array.isArray(payload)) return;
   const message = payload as Control;
+  const cleared = m.snapshot.error !== undefined || m.snapshot.notice !== undefined;
   delete m.snapshot.error;
   delete m.snapshot.notice;
   try {
-    if (!(await carryOut(m, message))) return;
+    if (!(await carryOut(m, message, cleared))) return;
   } catch (f) {
     m.snapshot.error = controlFailureText(failureMessage(f));
   }
   await publish(m);
 }
 
-function carryOut(m: Manager, message: Control): Promise<Outcome> {
+function carryOut(m: Manager, message: Control, cleared: boolean): Promise<Outcome> {
   switch (message.op) {
     case 'native.diagnostics':
       return exportDiagnostics(m);
@@ -72,7 +74,7 @@ function carryOut(m: Manager, message: Control): Promise<Outcome> {
     case 'action.send':
       return sendAction(m, message);
     default:
-      return forward(m, message);
+      return forward(m, message, cleared);
   }
 }
 
@@ -93,6 +95,8 @@ async function changeServer(m: Manager, message: Control): Promise<Outcome> {
   if (m.snapshot.paired || m.snapshot.request) throw new Error(UNPAIR_FIRST);
   await m.env.invoke('set_server', { server: message.server });
   m.suspended = true;
+  // An attempt still opening the old address ends silently and does not hold off the new one.
+  endAttempt(m);
   try {
     stopWatchdog(m);
     stopRetryTimer(m);
@@ -122,7 +126,7 @@ async function reconnect(m: Manager): Promise<Outcome> {
 
 async function toggle(m: Manager): Promise<Outcome> {
   const hide = !m.hidden;
-  if (m.snapshot.connected) await request(m, { op: 'receive.set', value: !hide });
+  if (m.snapshot.connected) await request(m, receiveSet(!hide));
   await m.env.invoke('pet_visible', { visible: !hide });
   m.hidden = hide;
   m.snapshot.receive = !hide;
@@ -136,7 +140,7 @@ async function acknowledgeShown(m: Manager, message: Control): Promise<Outcome> 
   const action = s.actions.find((a) => a.id === id);
   if (!action || hasExpired(action, m.env.now())) return false;
   if (!isLetter(action.kind) && (s.dnd || m.hidden || !s.receive)) return false;
-  await request(m, { op: 'action.ack', id, phase: 'shown' });
+  await request(m, actionAck(action.id, 'shown'));
   if (message.op === 'ui.read') m.snapshot.reads = appendKeepingLast(m.snapshot.reads, action.id, READS_KEPT);
   return true;
 }
@@ -185,7 +189,13 @@ function forwardedNotice(message: Control): string | undefined {
   }
 }
 
-async function forward(m: Manager, message: Control): Promise<Outcome> {
+/**
+ * Sends any other operation. Texts that it cleared are published before the request, so
+ * that a section waiting on it sees its failure arrive as a new text, even one that
+ * repeats the last failure; the request goes out without waiting for that publish.
+ */
+async function forward(m: Manager, message: Control, cleared: boolean): Promise<Outcome> {
+  if (cleared) void publish(m);
   const r = await request(m, message);
   if (message.op === 'diagnostic.report') {
     if (r.ticket === undefined) delete m.snapshot.ticket;

@@ -1,6 +1,8 @@
 // The request table: every relay operation goes out with a fresh `rid` and
 // waits for the `result` that carries it back.
 import type { ResultMessage } from '../relay/server-messages';
+import { telemetryRecord } from '../relay/operations';
+import type { ClientErrorCode } from '../relay/operations';
 import { DIAGNOSTIC, recordDiagnostic } from './diagnostics';
 import { RequestFailure, setOrRemove } from './state';
 import type { Manager } from './state';
@@ -63,7 +65,7 @@ export function rejectAllPending(m: Manager): void {
 }
 
 /** Tells the relay about a script failure of this copy; only while connected, failure ignored. */
-export function reportClientError(m: Manager, code: string): void {
+export function reportClientError(m: Manager, code: ClientErrorCode): void {
   if (!m.snapshot.connected) return;
-  request(m, { op: 'telemetry.record', id: m.env.uuid(), event: 'client.error', code }).catch(() => undefined);
+  request(m, telemetryRecord(m.env.uuid(), code)).catch(() => undefined);
 }

@@ -25,7 +25,10 @@ export interface Manager {
   /** The user hid the pet; not a snapshot field. */
   hidden: boolean;
   retryCount: number;
+  /** Held by the running connection attempt. */
   connectGuard: boolean;
+  /** Counts attempts; an attempt whose number is no longer current has lost its claim. */
+  attempt: number;
   /** Set only while a change of server is in progress. */
   suspended: boolean;
   retryTimer: TimerHandle | null;
@@ -42,6 +45,7 @@ export function createManager(env: ManagerEnv, server: string, hidden: boolean):
     hidden,
     retryCount: 0,
     connectGuard: false,
+    attempt: 0,
     suspended: false,
     retryTimer: null,
     watchdog: null,

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Action } from '../relay/records';
 import { GESTURES_KEPT, keepActions } from './actions';
+import { roomWith } from '../pet/testing';
 import { NOW, PAIR, action, flush, profile, stateMessage, startedManager } from './fake-native';
 
 beforeEach(() => {
@@ -67,12 +68,13 @@ describe('state', () => {
       actions: [letter()],
     });
     m.seenLetters.add('x');
-    const room = { self: 'me' };
-    fake.emit('wire', stateMessage({ paired: after, room, days: [{ id: 'd1' }] }));
+    const room = roomWith([]);
+    const day = { id: 'd1', title: '见面', date: '2025-06-01', kind: 'meet', annual: false, remind: 0, accepted: true, creator: 'me' };
+    fake.emit('wire', stateMessage({ paired: after, room, days: [day] }));
     await flush();
     const s = fake.lastPublished;
     for (const field of ['code', 'request', 'delivery', 'outbound']) expect(s).not.toHaveProperty(field);
-    expect(s).toMatchObject({ receipts: {}, receiptOrder: [], reads: [], replied: [], actions: [], room, days: [{ id: 'd1' }] });
+    expect(s).toMatchObject({ receipts: {}, receiptOrder: [], reads: [], replied: [], actions: [], room, days: [day] });
     expect(m.seenLetters.size).toBe(0);
   });
 });
@@ -248,6 +250,18 @@ describe('keep-actions', () => {
   });
 });
 
+/** Delivers one payload to a connected page and checks that the snapshot stayed as it was. */
+async function expectNoChange(payload: unknown, publishes = 1) {
+  const { m, fake } = await startedManager();
+  const before = structuredClone(m.snapshot);
+  const published = fake.published.length;
+  fake.emit('wire', payload);
+  await flush();
+  expect(m.snapshot).toEqual(before);
+  expect(fake.published).toHaveLength(published + publishes);
+  return { m, fake };
+}
+
 describe('other server messages', () => {
   it('pair.code sets or removes the code', async () => {
     const { fake } = await startedManager();
@@ -303,13 +317,8 @@ describe('other server messages', () => {
     ['not an object', 'text'],
   ];
   it.each(unknown)('%s changes nothing but is published', async (_, payload) => {
-    const { m, fake } = await startedManager();
-    const before = structuredClone(m.snapshot);
-    const published = fake.published.length;
-    fake.emit('wire', payload);
-    await flush();
-    expect(m.snapshot).toEqual(before);
-    expect(fake.published).toHaveLength(published + 1);
+    const { fake } = await expectNoChange(payload);
+    expect(fake.published.length).toBeGreaterThan(0);
   });
 
   const auth: Array<[Record<string, unknown>, string]> = [
@@ -355,5 +364,68 @@ describe('expiry sweep', () => {
     expect(fake.lastPublished.receipts).toEqual({ [soon.id]: 'received' });
     await vi.advanceTimersByTimeAsync(5_000);
     expect(fake.published).toHaveLength(published + 1);
+  });
+});
+
+describe('a malformed record from the relay', () => {
+  const poisons: Array<[string, Record<string, unknown>]> = [
+    ['a null kind', { kind: null }],
+    ['no kind', { kind: undefined }],
+    ['a numeric kind', { kind: 3 }],
+    ['an unknown kind', { kind: 'bite' }],
+    ['no id', { id: undefined }],
+    ['a text expiry', { expires: 'soon' }],
+    ['a null pair id', { pairId: null }],
+  ];
+
+  it.each(poisons)('a gesture with %s is dropped and the next gesture still arrives', async (_, fields) => {
+    const { m, fake } = await startedManager();
+    const before = structuredClone(m.snapshot);
+    const published = fake.published.length;
+    fake.emit('wire', { type: 'action.received', action: { ...action('hug'), ...fields } });
+    await flush();
+    expect(m.snapshot).toEqual(before);
+    expect(fake.published).toHaveLength(published);
+    expect(fake.sentOps('action.ack')).toHaveLength(0);
+    const hug = action('hug');
+    fake.emit('wire', { type: 'action.received', action: hug });
+    const l = letter();
+    fake.emit('wire', { type: 'letters.sync', actions: [l], reads: [] });
+    await flush();
+    expect(fake.lastPublished.actions).toEqual([hug, l]);
+    expect(fake.sentOps('action.ack').map((a) => a.id)).toEqual([hug.id, l.id]);
+  });
+
+  it.each(poisons)('a letter with %s is left out of its sync, the others are kept', async (_, fields) => {
+    const { fake } = await startedManager();
+    const good = letter();
+    const bad = { ...letter(), ...fields };
+    fake.emit('wire', { type: 'letters.sync', actions: [bad, good], reads: [] });
+    await flush();
+    expect(fake.lastPublished.actions).toEqual([good]);
+    expect(fake.sentOps('action.ack').map((a) => a.id)).toEqual([good.id]);
+    expect(fake.lastPublished.delivery?.count).toBe(1);
+    const hug = action('hug');
+    fake.emit('wire', { type: 'action.received', action: hug });
+    const next = letter();
+    fake.emit('wire', { type: 'letters.sync', actions: [good, next], reads: [] });
+    await flush();
+    expect(fake.lastPublished.actions).toEqual([hug, good, next]);
+  });
+
+  const broken: Array<[string, Record<string, unknown>]> = [
+    ['letters.sync without a list', { type: 'letters.sync', actions: { 0: 'x' }, reads: [] }],
+    ['a state with a text dnd', stateMessage({ dnd: 'yes' })],
+    ['a state with a broken pairing', stateMessage({ paired: { id: 5 } })],
+    ['a state with a profile of the wrong shape', stateMessage({ profile: [] })],
+    ['an action.ack with an unknown phase', { type: 'action.ack', id: 'x', phase: 'eaten' }],
+    ['an action.ack without an id', { type: 'action.ack', phase: 'shown' }],
+    ['a pair.code that is no code', { type: 'pair.code', code: 12345678 }],
+    ['a pair.pending with a broken request', { type: 'pair.pending', request: { id: 1 } }],
+    ['a result without ok', { type: 'result', rid: 'auth' }],
+  ];
+  it.each(broken)('%s is dropped whole: nothing changes, nothing is published', async (_, payload) => {
+    const { fake } = await expectNoChange(payload, 0);
+    expect(fake.diagnostics()).toEqual([]);
   });
 });

@@ -2,13 +2,11 @@
 // side's "transport.closed").
 import { authFailureText } from '../relay/errors';
 import { isLetter, isQuiet } from '../relay/records';
-import type { Action } from '../relay/records';
-import { AUTH_RID } from '../relay/server-messages';
+import { actionAck } from '../relay/operations';
+import { AUTH_RID, checkServerMessage } from '../relay/server-messages';
 import type {
-  ActionAckMessage,
   ActionReceivedMessage,
   LettersSyncMessage,
-  PairCodeMessage,
   PairPendingMessage,
   ResultMessage,
   StateMessage,
@@ -29,53 +27,50 @@ export const NOTICE = {
   pairRevoked: '配对已解除，当前纸条已清理',
 } as const;
 
-type Message = Record<string, unknown>;
-
-function isObject(value: unknown): value is Message {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
 /** Acknowledges an action as received; not waited for, failure ignored. */
 function acknowledgeReceived(m: Manager, id: string): void {
-  request(m, { op: 'action.ack', id, phase: 'received' }).catch(() => undefined);
+  request(m, actionAck(id, 'received')).catch(() => undefined);
 }
 
-/** Handles one `wire` event. Every snapshot change happens before the first wait. */
+/**
+ * Handles one `wire` event. Every snapshot change happens before the first wait. A
+ * message of a known type that fails its check is dropped without a trace, so the
+ * messages after it are handled as if it had never come.
+ */
 export async function handleWire(m: Manager, payload: unknown): Promise<void> {
-  const message: Message = isObject(payload) ? payload : {};
-  switch (message.type) {
-    case 'transport.closed':
-      return transportClosed(m);
-    case 'result':
-      return result(m, message as unknown as ResultMessage);
-    case 'state':
-      applyState(m, message as unknown as StateMessage);
-      break;
-    case 'letters.sync':
-      if (!lettersSync(m, message as unknown as LettersSyncMessage)) return;
-      break;
-    case 'pair.code':
-      setOrRemove(m.snapshot, 'code', (message as unknown as PairCodeMessage).code);
-      break;
-    case 'pair.pending':
-      pairPending(m, message as unknown as PairPendingMessage);
-      break;
-    case 'pair.revoked':
-      pairScopedReset(m.snapshot);
-      delete m.snapshot.paired;
-      m.snapshot.notice = NOTICE.pairRevoked;
-      break;
-    case 'action.received':
-      if (!actionReceived(m, message as unknown as ActionReceivedMessage)) return;
-      break;
-    case 'action.ack': {
-      const ack = message as unknown as ActionAckMessage;
-      m.snapshot.receipts[ack.id] = ack.phase;
-      break;
+  const message = checkServerMessage(payload);
+  if (message === 'malformed') return;
+  // Any other type, perhaps from a newer relay, changes nothing but is published.
+  if (message !== 'other') {
+    switch (message.type) {
+      case 'transport.closed':
+        return transportClosed(m);
+      case 'result':
+        return result(m, message);
+      case 'state':
+        applyState(m, message);
+        break;
+      case 'letters.sync':
+        if (!lettersSync(m, message)) return;
+        break;
+      case 'pair.code':
+        setOrRemove(m.snapshot, 'code', message.code);
+        break;
+      case 'pair.pending':
+        pairPending(m, message);
+        break;
+      case 'pair.revoked':
+        pairScopedReset(m.snapshot);
+        delete m.snapshot.paired;
+        m.snapshot.notice = NOTICE.pairRevoked;
+        break;
+      case 'action.received':
+        if (!actionReceived(m, message)) return;
+        break;
+      case 'action.ack':
+        m.snapshot.receipts[message.id] = message.phase;
+        break;
     }
-    default:
-      // A type this copy does not know, perhaps from a newer relay: nothing changes.
-      break;
   }
   await publish(m);
 }
@@ -145,9 +140,7 @@ function lettersSync(m: Manager, msg: LettersSyncMessage): boolean {
   if (!s.paired) return false;
   const now = m.env.now();
   const pairId = s.paired.id;
-  const letters = (Array.isArray(msg.actions) ? msg.actions : []).filter(
-    (a: Action) => isObject(a) && a.pairId === pairId && !hasExpired(a, now),
-  );
+  const letters = msg.actions.filter((a) => a.pairId === pairId && !hasExpired(a, now));
   const heldIds = new Set(s.actions.map((a) => a.id));
   s.actions = [...s.actions.filter((a) => !isLetter(a.kind)), ...letters];
   setOrRemove(s, 'reads', msg.reads);
@@ -173,7 +166,6 @@ function actionReceived(m: Manager, msg: ActionReceivedMessage): boolean {
   const s = m.snapshot;
   const a = msg.action;
   const now = m.env.now();
-  if (!isObject(a)) return false;
   const dropped =
     !s.connected ||
     !s.paired ||

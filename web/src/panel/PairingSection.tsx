@@ -2,6 +2,7 @@
 // code's owner confirms once both have compared the same phrase.
 import type { ControlMessage } from '../control';
 import type { PairRequest } from '../relay/records';
+import { pairCancel, pairConfirm, pairCreate, pairReject, pairRequest } from '../relay/operations';
 import type { Snapshot } from '../relay/snapshot';
 import { PAIRING_CODE_LENGTH, codeEntryComplete, filterCodeEntry, groupedCode } from './code-entry';
 
@@ -46,7 +47,7 @@ export function PairingSection({ snapshot, entry, onEntry, send }: PairingSectio
               type="button"
               class="primary"
               disabled={!snapshot.connected || !codeEntryComplete(entry)}
-              onClick={() => send({ op: 'pair.request', code: entry })}
+              onClick={() => send(pairRequest(entry))}
             >
               请求配对
             </button>
@@ -67,15 +68,15 @@ function PendingRequest({ request, send }: { request: PairRequest; send: (messag
       <div class="row">
         {owner ? (
           <>
-            <button type="button" class="primary" onClick={() => send({ op: 'pair.confirm', requestId: request.id })}>
+            <button type="button" class="primary" onClick={() => send(pairConfirm(request.id))}>
               核对一致，确认配对
             </button>
-            <button type="button" onClick={() => send({ op: 'pair.reject', requestId: request.id })}>
+            <button type="button" onClick={() => send(pairReject(request.id))}>
               拒绝
             </button>
           </>
         ) : (
-          <button type="button" onClick={() => send({ op: 'pair.cancel' })}>
+          <button type="button" onClick={() => send(pairCancel())}>
             取消请求
           </button>
         )}
@@ -95,7 +96,7 @@ function CodeBlock({ code, connected, send }: { code?: string; connected: boolea
       ) : (
         <p class="no-code">一人生成配对码，另一人输入。</p>
       )}
-      <button type="button" disabled={!connected} onClick={() => send({ op: 'pair.create' })}>
+      <button type="button" disabled={!connected} onClick={() => send(pairCreate())}>
         {code ? '刷新配对码' : '生成我的配对码'}
       </button>
     </div>

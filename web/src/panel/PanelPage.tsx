@@ -4,6 +4,7 @@ import { MailScene } from '../characters';
 import { useLettersState } from '../letters/state';
 import type { ControlMessage } from '../control';
 import { controlFailureText } from '../relay/errors';
+import { actionSend, dndSet, nativeToggle } from '../relay/operations';
 import { isLetter } from '../relay/records';
 import { answerOf, failureMessage } from '../shell';
 import { useSnapshot } from '../relay/subscription';
@@ -82,7 +83,7 @@ export function PanelPage({ deps: given, sections = panelSlots }: PanelPageProps
             reachable={partnerReachable(snapshot)}
             expanded={careExpanded}
             onToggle={() => setCareExpanded((open) => !open)}
-            onCare={(action) => send({ op: 'action.send', id: deps.randomId(), kind: action.kind })}
+            onCare={(action) => send(actionSend({ id: deps.randomId(), kind: action.kind }))}
           />
           <RoomPanel {...section} letters={<Letters {...section} state={letters} />} />
         </>
@@ -95,9 +96,9 @@ export function PanelPage({ deps: given, sections = panelSlots }: PanelPageProps
         dnd={snapshot.dnd}
         receive={snapshot.receive}
         interactive={native.interactive}
-        onDnd={(value) => send({ op: 'dnd.set', value })}
+        onDnd={(value) => send(dndSet(value))}
         onInteractive={flipInteractive}
-        onToggleVisible={() => send({ op: 'native.toggle' })}
+        onToggleVisible={() => send(nativeToggle())}
       />
       {settingsOpen && <Settings {...section} settings={settings} callNative={callNative} />}
       <p class="privacy">

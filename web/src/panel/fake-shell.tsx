@@ -1,7 +1,6 @@
 // A stand-in window shell for the panel's tests: records every native call and control
 // message and delivers events when the test says.
 import { act, render } from '@testing-library/preact';
-import type { ControlMessage } from '../control';
 import { initialSnapshot } from '../relay/snapshot';
 import type { Snapshot } from '../relay/snapshot';
 import type { PanelDeps } from './deps';
@@ -21,7 +20,8 @@ export interface FakeShellOptions {
 
 export function fakeShell(options: FakeShellOptions = {}) {
   const calls: Array<{ cmd: string; args: Record<string, unknown> }> = [];
-  const sent: ControlMessage[] = [];
+  // Kept loose so that tests can read any operation's fields.
+  const sent: Array<Record<string, unknown> & { op: string }> = [];
   const listening = new Map<string, Array<(payload: unknown) => void>>();
   const errorTarget = new EventTarget();
   let ids = 0;

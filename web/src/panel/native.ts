@@ -1,12 +1,12 @@
 // The panel's own dealings with the window shell: native_info, the interaction and navigate
 // events, and reporting its script errors. None of it happens in the browser preview.
 import { useEffect, useRef, useState } from 'preact/hooks';
+import { uiClientError } from '../relay/operations';
+import type { ClientErrorCode } from '../relay/operations';
 import type { Unlisten } from '../shell';
 import type { PanelDeps } from './deps';
 
 export const DEFAULT_PROFILE = 'default';
-
-export type ClientErrorCode = 'CLIENT_ERROR' | 'UNHANDLED_REJECTION';
 
 export interface PanelNative {
   /** "default" until native_info names another profile. */
@@ -40,7 +40,7 @@ export function usePanelNative(deps: PanelDeps): PanelNative {
     // A report that fails is dropped: reporting it would only fail again, without end.
     const report = (code: ClientErrorCode) => {
       try {
-        deps.send({ op: 'ui.client.error', code }).catch(() => undefined);
+        deps.send(uiClientError(code)).catch(() => undefined);
       } catch {
         // the sender itself broke; nothing more to do
       }

@@ -1,3 +1,6 @@
+import { readFileSync, readdirSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 import * as ops from './operations';
 import {
@@ -14,8 +17,9 @@ const A = '0f8fad5b-d9cb-469f-a165-70867728950e';
 const B = '7c9e6679-7425-40de-944b-e07fc1f90ae7';
 const drawing = { strokes: [{ color: '#db867e' as const, width: 7 as const, points: [[1, 2]] as Array<[number, number]> }] };
 
-// builder output → the exact message on the wire (without rid)
-const builders: Array<[string, unknown, Record<string, unknown>]> = [
+// builder output → the exact message on the wire (without rid) → what the relay's check makes
+// of it when that differs (texts typed by the user go out as typed and are trimmed there)
+const builders: Array<[string, unknown, Record<string, unknown>, Record<string, unknown>?]> = [
   ['pair.create', ops.pairCreate(), { op: 'pair.create' }],
   ['pair.request', ops.pairRequest('12345678'), { op: 'pair.request', code: '12345678' }],
   ['pair.confirm', ops.pairConfirm(A), { op: 'pair.confirm', requestId: A }],
@@ -27,6 +31,11 @@ const builders: Array<[string, unknown, Record<string, unknown>]> = [
   [
     'profile.set',
     ops.profileSet({ ...defaultProfile(), nickname: ' 小云朵 ', mood: 'happy', expires: 5, updated: 9 } as never, 60),
+    {
+      op: 'profile.set',
+      profile: { avatar: 'cloud', nickname: ' 小云朵 ', color: 'peach', mood: 'happy', activity: 'free' },
+      duration: 60,
+    },
     {
       op: 'profile.set',
       profile: { avatar: 'cloud', nickname: '小云朵', color: 'peach', mood: 'happy', activity: 'free' },
@@ -77,17 +86,17 @@ const builders: Array<[string, unknown, Record<string, unknown>]> = [
   ['chat.send', ops.chatSend(A, '  你好 '), { op: 'chat.send', id: A, text: '你好' }],
   ['chat.delete', ops.chatDelete(A), { op: 'chat.delete', id: A }],
   ['chat.locate', ops.chatLocate(A), { op: 'chat.locate', id: A }],
-  ['chat.search', ops.chatSearch('  '), { op: 'chat.search', query: '' }],
+  ['chat.search', ops.chatSearch('  '), { op: 'chat.search', query: '  ' }, { op: 'chat.search', query: '' }],
   ['ai.assist', ops.aiAssist('recall'), { op: 'ai.assist', purpose: 'recall' }],
-  ['memory.propose', ops.memoryPropose(' 海边 '), { op: 'memory.propose', text: '海边' }],
+  ['memory.propose', ops.memoryPropose(' 海边 '), { op: 'memory.propose', text: ' 海边 ' }, { op: 'memory.propose', text: '海边' }],
   ['memory.accept', ops.memoryAccept(A), { op: 'memory.accept', id: A }],
   ['memory.delete', ops.memoryDelete(A), { op: 'memory.delete', id: A }],
-  ['task.create', ops.taskCreate(' 破冰 '), { op: 'task.create', goal: '破冰' }],
-  ['task.invite', ops.taskInvite(A, '破冰'), { op: 'task.invite', id: A, goal: '破冰' }],
+  ['task.create', ops.taskCreate(' 破冰 '), { op: 'task.create', goal: ' 破冰 ' }, { op: 'task.create', goal: '破冰' }],
+  ['task.invite', ops.taskInvite(A, '破冰 '), { op: 'task.invite', id: A, goal: '破冰 ' }, { op: 'task.invite', id: A, goal: '破冰' }],
   ['task.respond', ops.taskRespond(A, false), { op: 'task.respond', id: A, accept: false }],
-  ['task.talk', ops.taskTalk(A, '嗨'), { op: 'task.talk', id: A, text: '嗨' }],
-  ['task.share', ops.taskShare(A, '分享'), { op: 'task.share', id: A, text: '分享' }],
-  ['task.agree', ops.taskAgree(A, '一起'), { op: 'task.agree', id: A, text: '一起' }],
+  ['task.talk', ops.taskTalk(A, '\n嗨'), { op: 'task.talk', id: A, text: '\n嗨' }, { op: 'task.talk', id: A, text: '嗨' }],
+  ['task.share', ops.taskShare(A, ' 分享'), { op: 'task.share', id: A, text: ' 分享' }, { op: 'task.share', id: A, text: '分享' }],
+  ['task.agree', ops.taskAgree(A, '一起 '), { op: 'task.agree', id: A, text: '一起 ' }, { op: 'task.agree', id: A, text: '一起' }],
   ['task.close', ops.taskClose(A), { op: 'task.close', id: A }],
   ['pet.adopt', ops.petAdopt('cat', ' 咪咪 '), { op: 'pet.adopt', kind: 'cat', name: '咪咪' }],
   ['pet.respond', ops.petRespond(true), { op: 'pet.respond', accept: true }],
@@ -108,9 +117,9 @@ const builders: Array<[string, unknown, Record<string, unknown>]> = [
 ];
 
 describe('operation builders', () => {
-  it.each(builders)('%s', (_name, built, expected) => {
+  it.each(builders)('%s', (_name, built, expected, checked = expected) => {
     expect(built).toStrictEqual(expected);
-    expect(checkOperation(built as { op: string })).toStrictEqual(expected);
+    expect(checkOperation(built as { op: string })).toStrictEqual(checked);
   });
 
   it('cover all 43 page operations and "profile.quick"', () => {
@@ -213,5 +222,23 @@ describe('request id', () => {
     for (const name of operationNames) {
       expect(operationSchemas[name].shape.op.value).toBe(name);
     }
+  });
+});
+
+describe('where operations are made', () => {
+  // The builders above are the tested path; a literal elsewhere would bypass them.
+  const source = dirname(dirname(fileURLToPath(import.meta.url)));
+  const isTestHelper = (name: string) => /\.test\.tsx?$|(^|\/)testing\.tsx?$|(^|\/)fake-[\w-]+\.tsx?$/.test(name);
+  const files = readdirSync(source, { recursive: true, encoding: 'utf8' }).filter(
+    (name) => /\.tsx?$/.test(name) && !isTestHelper(name) && name !== join('relay', 'operations.ts'),
+  );
+
+  it('the page source is read', () => {
+    expect(files).toContain(join('panel', 'PanelPage.tsx'));
+  });
+
+  it.each(files)('%s builds no operation as a literal', (name) => {
+    const text = readFileSync(join(source, name), 'utf8');
+    expect(text.match(/\bop\s*:\s*['"`][\w.]+['"`]/g) ?? []).toEqual([]);
   });
 });

@@ -228,7 +228,10 @@ export function withRid<M extends { op: string }>(message: M, rid: string): M & 
   return { ...message, rid };
 }
 
-// ---- Builders: the exact shapes the views send ----
+// ---- Builders: the exact shapes the views send, and the only way an operation is made ----
+// Texts that the user typed go out as typed (the relay trims them, and the views compare
+// what comes back with what was typed); the chat text, a day's title and the shared
+// pet's name go out trimmed.
 
 type Op<N extends OperationName> = Operation<N>;
 
@@ -250,7 +253,7 @@ export function profileSet(profile: ProfileFields, duration: ProfileDuration): O
     op: 'profile.set',
     profile: {
       avatar: profile.avatar ?? 'cloud',
-      nickname: profile.nickname.trim(),
+      nickname: profile.nickname,
       color: profile.color,
       mood: profile.mood,
       activity: profile.activity,
@@ -327,22 +330,18 @@ export const roomPreferences = (chatAI: boolean, tasks: boolean): Op<'room.prefe
 export const chatSend = (id: string, text: string): Op<'chat.send'> => ({ op: 'chat.send', id, text: text.trim() });
 export const chatDelete = (id: string): Op<'chat.delete'> => ({ op: 'chat.delete', id });
 export const chatLocate = (id: string): Op<'chat.locate'> => ({ op: 'chat.locate', id });
-export const chatSearch = (query: string): Op<'chat.search'> => ({ op: 'chat.search', query: query.trim() });
+export const chatSearch = (query: string): Op<'chat.search'> => ({ op: 'chat.search', query });
 export const aiAssist = (purpose: AiPurpose): Op<'ai.assist'> => ({ op: 'ai.assist', purpose });
 
-export const memoryPropose = (text: string): Op<'memory.propose'> => ({ op: 'memory.propose', text: text.trim() });
+export const memoryPropose = (text: string): Op<'memory.propose'> => ({ op: 'memory.propose', text });
 export const memoryAccept = (id: string): Op<'memory.accept'> => ({ op: 'memory.accept', id });
 export const memoryDelete = (id: string): Op<'memory.delete'> => ({ op: 'memory.delete', id });
-export const taskCreate = (goal: string): Op<'task.create'> => ({ op: 'task.create', goal: goal.trim() });
-export const taskInvite = (id: string, goal: string): Op<'task.invite'> => ({
-  op: 'task.invite',
-  id,
-  goal: goal.trim(),
-});
+export const taskCreate = (goal: string): Op<'task.create'> => ({ op: 'task.create', goal });
+export const taskInvite = (id: string, goal: string): Op<'task.invite'> => ({ op: 'task.invite', id, goal });
 export const taskRespond = (id: string, accept: boolean): Op<'task.respond'> => ({ op: 'task.respond', id, accept });
-export const taskTalk = (id: string, text: string): Op<'task.talk'> => ({ op: 'task.talk', id, text: text.trim() });
-export const taskShare = (id: string, text: string): Op<'task.share'> => ({ op: 'task.share', id, text: text.trim() });
-export const taskAgree = (id: string, text: string): Op<'task.agree'> => ({ op: 'task.agree', id, text: text.trim() });
+export const taskTalk = (id: string, text: string): Op<'task.talk'> => ({ op: 'task.talk', id, text });
+export const taskShare = (id: string, text: string): Op<'task.share'> => ({ op: 'task.share', id, text });
+export const taskAgree = (id: string, text: string): Op<'task.agree'> => ({ op: 'task.agree', id, text });
 export const taskClose = (id: string): Op<'task.close'> => ({ op: 'task.close', id });
 
 export const petAdopt = (kind: (typeof petKinds)[number], name: string): Op<'pet.adopt'> => ({

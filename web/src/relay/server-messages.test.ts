@@ -1,10 +1,23 @@
 import { describe, expect, it } from 'vitest';
-import { asServerMessage, serverMessageTypes } from './server-messages';
+import { checkServerMessage, listOf } from './server-messages';
+import { z } from 'zod';
 
 describe('server messages', () => {
-  it.each(serverMessageTypes.map((t) => [t]))('takes a %s message as it is', (type) => {
-    const message = { type, extra: 1 };
-    expect(asServerMessage(message)).toBe(message);
+  it.each([
+    ['result', { type: 'result', rid: 'r', ok: true }],
+    ['state', { type: 'state', dnd: false, receive: true, paired: null, profile: { nickname: 'a', color: 'peach', mood: 'normal', activity: 'free', expires: 0, updated: 0 } }],
+    ['letters.sync', { type: 'letters.sync', actions: [], reads: [] }],
+    ['pair.code', { type: 'pair.code', code: '01234567', expires: 1 }],
+    ['pair.pending', { type: 'pair.pending', request: null }],
+    ['pair.revoked', { type: 'pair.revoked' }],
+    ['action.ack', { type: 'action.ack', id: 'a', phase: 'shown' }],
+    ['transport.closed', { type: 'transport.closed' }],
+  ])('takes a well-formed %s message', (type, message) => {
+    expect(checkServerMessage(message)).toMatchObject({ type });
+  });
+
+  it('leaves out members that no message has', () => {
+    expect(checkServerMessage({ type: 'pair.revoked', extra: 'x'.repeat(10) })).toEqual({ type: 'pair.revoked' });
   });
 
   it.each([
@@ -17,7 +30,20 @@ describe('server messages', () => {
     ['null', null],
     ['an array', [{ type: 'state' }]],
     ['a text', 'state'],
-  ])('ignores %s', (_name, value) => {
-    expect(asServerMessage(value)).toBeNull();
+  ])('passes over %s as a message of no known type', (_name, value) => {
+    expect(checkServerMessage(value)).toBe('other');
+  });
+
+  it.each([
+    ['a result whose ok is a text', { type: 'result', rid: 'r', ok: 'true' }],
+    ['a state without a profile', { type: 'state', dnd: false, receive: true }],
+    ['an action.received with a null kind', { type: 'action.received', action: { id: 'x', kind: null } }],
+    ['a letters.sync whose actions are no list', { type: 'letters.sync', actions: null, reads: [] }],
+  ])('calls %s malformed', (_name, value) => {
+    expect(checkServerMessage(value)).toBe('malformed');
+  });
+
+  it('a list keeps the items that pass, in their order', () => {
+    expect(listOf(z.number()).parse([1, 'two', 3, null, 4])).toEqual([1, 3, 4]);
   });
 });

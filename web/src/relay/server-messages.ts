@@ -1,110 +1,177 @@
-// What the relay (and, for "transport.closed", the native side) sends to the manager page.
-// The client relies on these shapes but does not check received records in depth.
-import type { Action, PairRequest, Pairing, Place, Profile, StoredDay } from './records';
-import type { ReceiptPhase } from './labels';
-import type { Game, Room } from './room-records';
+// What the relay (and, for "transport.closed", the native side) sends to the manager page,
+// checked where it enters: a record that fails its schema is left out of its list, and a
+// message that still fails is dropped whole, so one bad record never reaches the pages.
+import { z } from 'zod';
+import { textUpTo, time } from './fields';
+import {
+  CITY_ID_MAX,
+  actionSchema,
+  pairRequestSchema,
+  pairingCodeText,
+  pairingSchema,
+  profileSchema,
+  storedDaySchema,
+  weatherDataSchema,
+} from './records';
+import {
+  chatMessageSchema,
+  gameSchema,
+  memorySchema,
+  petPhotoSchema,
+  roomSchema,
+  sharedPetSchema,
+  suggestionSchema,
+  taskSchema,
+} from './room-records';
 
 /** The `rid` of the result that answers the opening auth message. */
 export const AUTH_RID = 'auth';
 
-export interface ResultMessage {
-  type: 'result';
-  rid: string;
-  ok: boolean;
+/** A list whose items that fail `item` are left out; the rest keep their order. */
+export function listOf<T extends z.ZodType>(item: T) {
+  return z.array(z.unknown()).transform((items) =>
+    items.flatMap((value) => {
+      const r = item.safeParse(value);
+      return r.success ? [r.data as z.output<T>] : [];
+    }),
+  );
+}
+
+/** Absent or null reads as absent. */
+const nullish = <T extends z.ZodType>(schema: T) =>
+  schema
+    .nullable()
+    .optional()
+    .transform((v) => v ?? undefined);
+
+// A place as it arrives. A city that this copy does not know still arrives: the weather
+// box keeps a stored city it cannot name rather than reading it as none.
+const receivedPlaceSchema = z.object({
+  cityId: textUpTo(CITY_ID_MAX).nullable(),
+  weather: z.boolean(),
+  distance: z.boolean(),
+  weatherStatus: z.enum(['ready', 'unavailable']).optional(),
+  weatherData: weatherDataSchema.optional(),
+});
+
+const receivedTaskSchema = taskSchema.extend({
+  turns: listOf(taskSchema.shape.turns.element),
+  shares: listOf(taskSchema.shape.shares.element),
+});
+
+const receivedPetSchema = sharedPetSchema.extend({ photos: listOf(petPhotoSchema).optional() });
+
+const receivedRoomSchema = roomSchema.extend({
+  chat: listOf(chatMessageSchema),
+  search: listOf(chatMessageSchema).optional(),
+  memories: listOf(memorySchema),
+  tasks: listOf(receivedTaskSchema),
+  suggestions: listOf(suggestionSchema).optional(),
+  pet: receivedPetSchema.optional(),
+});
+
+const ids = listOf(z.string());
+
+export const resultMessageSchema = z.object({
+  type: z.literal('result'),
+  rid: z.string(),
+  ok: z.boolean(),
   /** The failure code when `ok` is false. */
-  error?: string;
+  error: z.string().optional(),
   /** The relay's trace id of a failure. */
-  traceId?: string;
+  traceId: z.string().optional(),
   /** In the result of "action.send". */
-  phase?: Extract<ReceiptPhase, 'stored' | 'accepted'>;
+  phase: z.enum(['stored', 'accepted']).optional(),
   /** In the result of "diagnostic.report": the problem number. */
-  ticket?: string;
-}
+  ticket: z.string().optional(),
+});
 
-export interface StateMessage {
-  type: 'state';
-  dnd: boolean;
-  receive: boolean;
-  paired?: Pairing | null;
-  profile: Profile;
-  days?: StoredDay[];
-  peerProfile?: Profile;
-  place?: Place;
-  peerPlace?: Place;
-  game?: Game;
-  room?: Room;
-  peerOnline: boolean;
-  peerAvailable: boolean;
-}
+export const stateMessageSchema = z.object({
+  type: z.literal('state'),
+  dnd: z.boolean(),
+  receive: z.boolean(),
+  paired: nullish(pairingSchema),
+  profile: profileSchema,
+  days: nullish(listOf(storedDaySchema)),
+  peerProfile: nullish(profileSchema),
+  place: nullish(receivedPlaceSchema),
+  peerPlace: nullish(receivedPlaceSchema),
+  game: nullish(gameSchema),
+  room: nullish(receivedRoomSchema),
+  peerOnline: z.boolean().optional(),
+  peerAvailable: z.boolean().optional(),
+});
 
-export interface LettersSyncMessage {
-  type: 'letters.sync';
-  actions: Action[];
-  reads: string[];
-  replied?: string[];
-}
+export const lettersSyncMessageSchema = z.object({
+  type: z.literal('letters.sync'),
+  actions: listOf(actionSchema),
+  reads: nullish(ids),
+  replied: nullish(ids),
+});
 
-export interface PairCodeMessage {
-  type: 'pair.code';
-  code?: string | null;
-  expires: number;
-}
+export const pairCodeMessageSchema = z.object({
+  type: z.literal('pair.code'),
+  code: nullish(pairingCodeText),
+  expires: time.optional(),
+});
 
-export interface PairPendingMessage {
-  type: 'pair.pending';
-  request?: PairRequest | null;
-  reason?: 'rejected' | 'expired';
-}
+export const pairPendingMessageSchema = z.object({
+  type: z.literal('pair.pending'),
+  request: nullish(pairRequestSchema),
+  /** "rejected" or "expired" when a request ended that way; other reasons only replace the request. */
+  reason: z.string().optional(),
+});
 
-export interface PairRevokedMessage {
-  type: 'pair.revoked';
-}
+export const pairRevokedMessageSchema = z.object({ type: z.literal('pair.revoked') });
 
-export interface ActionReceivedMessage {
-  type: 'action.received';
-  action: Action;
-}
+export const actionReceivedMessageSchema = z.object({ type: z.literal('action.received'), action: actionSchema });
 
-export interface ActionAckMessage {
-  type: 'action.ack';
-  id: string;
-  phase: Extract<ReceiptPhase, 'received' | 'shown'>;
-}
+export const actionAckMessageSchema = z.object({
+  type: z.literal('action.ack'),
+  id: z.string(),
+  phase: z.enum(['received', 'shown']),
+});
 
 /** Made by the native side when the current connection ended by itself. */
-export interface TransportClosedMessage {
-  type: 'transport.closed';
+export const transportClosedMessageSchema = z.object({ type: z.literal('transport.closed') });
+
+export const serverMessageSchemas = {
+  result: resultMessageSchema,
+  state: stateMessageSchema,
+  'letters.sync': lettersSyncMessageSchema,
+  'pair.code': pairCodeMessageSchema,
+  'pair.pending': pairPendingMessageSchema,
+  'pair.revoked': pairRevokedMessageSchema,
+  'action.received': actionReceivedMessageSchema,
+  'action.ack': actionAckMessageSchema,
+  'transport.closed': transportClosedMessageSchema,
+} as const;
+
+export type ServerMessageType = keyof typeof serverMessageSchemas;
+export type ServerMessage = z.output<(typeof serverMessageSchemas)[ServerMessageType]>;
+export type ResultMessage = z.output<typeof resultMessageSchema>;
+export type StateMessage = z.output<typeof stateMessageSchema>;
+export type LettersSyncMessage = z.output<typeof lettersSyncMessageSchema>;
+export type PairCodeMessage = z.output<typeof pairCodeMessageSchema>;
+export type PairPendingMessage = z.output<typeof pairPendingMessageSchema>;
+export type ActionReceivedMessage = z.output<typeof actionReceivedMessageSchema>;
+export type ActionAckMessage = z.output<typeof actionAckMessageSchema>;
+
+export const serverMessageTypes = Object.keys(serverMessageSchemas) as ServerMessageType[];
+
+function isServerMessageType(type: unknown): type is ServerMessageType {
+  return typeof type === 'string' && Object.hasOwn(serverMessageSchemas, type);
 }
 
-export type ServerMessage =
-  | ResultMessage
-  | StateMessage
-  | LettersSyncMessage
-  | PairCodeMessage
-  | PairPendingMessage
-  | PairRevokedMessage
-  | ActionReceivedMessage
-  | ActionAckMessage
-  | TransportClosedMessage;
-
-export type ServerMessageType = ServerMessage['type'];
-
-export const serverMessageTypes: readonly ServerMessageType[] = [
-  'result',
-  'state',
-  'letters.sync',
-  'pair.code',
-  'pair.pending',
-  'pair.revoked',
-  'action.received',
-  'action.ack',
-  'transport.closed',
-];
-
-/** The message typed by its `type`, or null for anything the client ignores. */
-export function asServerMessage(value: unknown): ServerMessage | null {
-  if (typeof value !== 'object' || value === null || Array.isArray(value)) return null;
+/**
+ * What a payload is to the client: a checked message of a known type; "other" for
+ * anything that names no known type (a newer relay's, or no object at all), which
+ * changes nothing; "malformed" for a known type that fails its schema, which is dropped.
+ */
+export function checkServerMessage(value: unknown): ServerMessage | 'other' | 'malformed' {
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) return 'other';
   const type = (value as { type?: unknown }).type;
-  if (typeof type !== 'string' || !(serverMessageTypes as readonly string[]).includes(type)) return null;
-  return value as ServerMessage;
+  if (!isServerMessageType(type)) return 'other';
+  const r = (serverMessageSchemas[type] as z.ZodType<ServerMessage>).safeParse(value);
+  return r.success ? r.data : 'malformed';
 }

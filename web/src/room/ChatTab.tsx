@@ -1,17 +1,16 @@
 // The chat tab's upper half: intro, search row, chat list, composer and the AI quota.
-import { chatSend } from '../relay/operations';
+import { chatSearch, chatSend } from '../relay/operations';
 import { CHAT_TEXT_MAX } from '../relay/room-records';
 import { SEARCH_QUERY_MAX } from '../relay/operations';
 import { ChatList } from './ChatList';
 import type { RoomView } from './context';
-import { chatSearchAsTyped } from './messages';
 import { isBlank, quotaText } from './rules';
 
 function SearchRow({ ctx }: { ctx: RoomView }) {
   const { view, update } = ctx;
   const search = () => {
     update({ searchShown: true });
-    ctx.send(chatSearchAsTyped(view.searchText));
+    ctx.send(chatSearch(view.searchText));
   };
   return (
     <div class="row room-search">

@@ -1,10 +1,9 @@
 // The icebreaker fold of the chat tab: starts tasks, lists them and shows one. It opens by
 // itself while the partner's invitation waits.
 import { useResetOn } from '../panel/frame-state';
-import { aiAssist } from '../relay/operations';
+import { aiAssist, taskCreate } from '../relay/operations';
 import { TASK_GOAL_MAX } from '../relay/room-records';
 import type { RoomView } from './context';
-import { taskCreateAsTyped } from './messages';
 import { invitationPending, isBlank, shownTask, taskPhaseLabels } from './rules';
 import { TaskCard } from './TaskCard';
 
@@ -38,7 +37,7 @@ export function Icebreaker({ ctx }: { ctx: RoomView }) {
           type="button"
           class="primary"
           disabled={ctx.disabled || isBlank(view.taskGoal)}
-          onClick={() => ctx.send(taskCreateAsTyped(view.taskGoal))}
+          onClick={() => ctx.send(taskCreate(view.taskGoal))}
         >
           准备一个任务
         </button>

@@ -1,11 +1,10 @@
 // The memories block of the "我们" tab: AI suggestions to check, the shared memories, and the
 // box that proposes a new one.
-import { aiAssist, memoryAccept, memoryDelete } from '../relay/operations';
+import { aiAssist, memoryAccept, memoryDelete, memoryPropose } from '../relay/operations';
 import { MEMORY_TEXT_MAX } from '../relay/room-records';
 import type { Memory, Suggestion } from '../relay/room-records';
 import { ConfirmButton } from './ConfirmButton';
 import type { RoomView } from './context';
-import { memoryProposeAsTyped } from './messages';
 import { isBlank, memoryStateText, pendingMemory } from './rules';
 import { SuggestionCard } from './SuggestionCard';
 
@@ -82,7 +81,7 @@ export function Memories({ ctx }: { ctx: RoomView }) {
           disabled={ctx.disabled || isBlank(view.memoryText)}
           onClick={() => {
             update({ pendingMemory: pendingMemory(view.memoryText, room) });
-            ctx.send(memoryProposeAsTyped(view.memoryText));
+            ctx.send(memoryPropose(view.memoryText));
           }}
         >
           请TA一起确认

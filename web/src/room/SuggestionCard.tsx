@@ -3,14 +3,13 @@
 // gives up after a while without it.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { ControlMessage } from '../control';
-import { dayAdd } from '../relay/operations';
+import { dayAdd, memoryPropose } from '../relay/operations';
 import { DAY_TITLE_MAX, checkDay } from '../relay/records';
 import type { Day, StoredDay } from '../relay/records';
 import { MEMORY_TEXT_MAX } from '../relay/room-records';
 import type { Memory, Suggestion } from '../relay/room-records';
 import { ConfirmButton } from './ConfirmButton';
 import type { RoomView } from './context';
-import { memoryProposeAsTyped } from './messages';
 import { isBlank } from './rules';
 
 /** How long a card waits for its proposal to show up. */
@@ -92,7 +91,7 @@ export function SuggestionCard({ suggestion, ctx }: { suggestion: Suggestion; ct
       if (day === null) return;
       outgoing = dayAdd(day);
     } else {
-      outgoing = memoryProposeAsTyped(text);
+      outgoing = memoryPropose(text);
     }
     setWaiting(true);
     setMessage('');

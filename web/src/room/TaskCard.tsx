@@ -1,14 +1,13 @@
 // One icebreaker task, with what its phase allows: answering an invitation, talking privately
 // with the assistant, inviting, passing confirmed texts on and agreeing on a next step.
 import { useEffect, useState } from 'preact/hooks';
-import { TASK_AGREEMENT_MAX, TASK_SHARE_MAX, taskClose, taskRespond } from '../relay/operations';
+import { TASK_AGREEMENT_MAX, TASK_SHARE_MAX, taskAgree, taskClose, taskInvite, taskRespond, taskShare, taskTalk } from '../relay/operations';
 import { CHAT_TEXT_MAX, TASK_GOAL_MAX } from '../relay/room-records';
 import type { Task } from '../relay/room-records';
 import { ShowMore, useShownPart } from '../panel/shown-part';
 import { CHAT_STEP } from './ChatList';
 import { ConfirmButton } from './ConfirmButton';
 import type { RoomView } from './context';
-import { taskAgreeAsTyped, taskInviteAsTyped, taskShareAsTyped, taskTalkAsTyped } from './messages';
 import { isBlank, mayTalk, taskEnded, taskPhaseLabels } from './rules';
 import { shortTimeText } from './time';
 
@@ -49,7 +48,7 @@ export function TaskCard({ task, ctx }: { task: Task; ctx: RoomView }) {
   const active = task.phase === 'active';
   const sendTalk = () => {
     setSentTalk(talk.trim());
-    ctx.send(taskTalkAsTyped(task.id, talk));
+    ctx.send(taskTalk(task.id, talk));
   };
 
   return (
@@ -85,7 +84,7 @@ export function TaskCard({ task, ctx }: { task: Task; ctx: RoomView }) {
             message="这段目标会发给TA，对方可以决定是否接受。确认邀请？"
             context={goal}
             disabled={disabled || !room.peer.tasks || isBlank(goal)}
-            onConfirm={() => ctx.send(taskInviteAsTyped(task.id, goal))}
+            onConfirm={() => ctx.send(taskInvite(task.id, goal))}
           />
           {!room.peer.tasks && <p class="muted">TA尚未开启接收破冰任务。</p>}
         </>
@@ -162,7 +161,7 @@ export function TaskCard({ task, ctx }: { task: Task; ctx: RoomView }) {
             message="确认把上方这段具体内容转达给另一方？"
             context={share}
             disabled={disabled || isBlank(share)}
-            onConfirm={() => ctx.send(taskShareAsTyped(task.id, share))}
+            onConfirm={() => ctx.send(taskShare(task.id, share))}
           />
           {task.proposal && (
             <div class="notice">
@@ -172,7 +171,7 @@ export function TaskCard({ task, ctx }: { task: Task; ctx: RoomView }) {
                   <button
                     type="button"
                     disabled={disabled}
-                    onClick={() => ctx.send(taskAgreeAsTyped(task.id, task.proposal!.text))}
+                    onClick={() => ctx.send(taskAgree(task.id, task.proposal!.text))}
                   >
                     我也同意
                   </button>
@@ -193,7 +192,7 @@ export function TaskCard({ task, ctx }: { task: Task; ctx: RoomView }) {
             <button
               type="button"
               disabled={disabled || isBlank(nextStep)}
-              onClick={() => ctx.send(taskAgreeAsTyped(task.id, nextStep))}
+              onClick={() => ctx.send(taskAgree(task.id, nextStep))}
             >
               请对方确认小约定
             </button>

@@ -2,6 +2,7 @@
 // closed, freezes while it is open, and a saving flag that later snapshots settle.
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { ControlMessage } from '../control';
+import { handOff, useRelayWait } from '../panel/relay-wait';
 import type { ProfileDuration } from '../relay/operations';
 import type { Snapshot } from '../relay/snapshot';
 import { DEFAULT_DURATION, draftFrom, statusMessage } from './rules';
@@ -27,33 +28,27 @@ export function useStatusEditor(
   // null while closed: the draft is then the shared profile itself.
   const [edits, setEdits] = useState<StatusDraft | null>(null);
   const [duration, setDuration] = useState<ProfileDuration>(DEFAULT_DURATION);
-  const [saving, setSaving] = useState(false);
-  const seenError = useRef(snapshot.error);
-  // Each save gets a number so a late rejection of an earlier one cannot end a later wait.
-  const attempt = useRef(0);
+  // A save waits until the relay stores a profile (a new `updated`) or a failure arrives.
+  const wait = useRelayWait(snapshot, (s) => s.profile?.updated);
+  // The `updated` that the waiting save was made from; null when no save waits.
+  const savedFrom = useRef<number | null>(null);
 
   const open = edits !== null;
   const draft = edits ?? draftFrom(snapshot.profile);
 
   // Before the paint, so no frame shows a settled save as still waiting.
   useLayoutEffect(() => {
-    const before = seenError.current;
-    seenError.current = snapshot.error;
-    if (!saving || edits === null) return;
-    if (snapshot.profile && snapshot.profile.updated !== edits.updated) {
-      // The relay stored a profile: ours or one set elsewhere (a quick mood); either way
-      // the form closes and shows what is shared now.
-      setEdits(null);
-      setSaving(false);
-    } else if (snapshot.error && snapshot.error !== before) {
-      setSaving(false);
-    }
+    if (savedFrom.current === null || wait.busy) return;
+    // The relay stored a profile: ours or one set elsewhere (a quick mood); either way
+    // the form closes and shows what is shared now. A failure leaves the edits open.
+    if (snapshot.profile && snapshot.profile.updated !== savedFrom.current) setEdits(null);
+    savedFrom.current = null;
     // Runs once per snapshot received; the other values are read as they stand then.
   }, [snapshot]);
 
   const toggle = () => {
-    attempt.current++;
-    setSaving(false);
+    savedFrom.current = null;
+    wait.end();
     setEdits(open ? null : draftFrom(snapshot.profile));
   };
 
@@ -62,22 +57,10 @@ export function useStatusEditor(
   };
 
   const save = () => {
-    if (edits === null || saving) return;
-    const mine = ++attempt.current;
-    // A failure that leaves the same text as before must still end this wait, so the
-    // error shown now no longer counts as seen.
-    seenError.current = undefined;
-    setSaving(true);
-    let sending: Promise<void>;
-    try {
-      sending = send(statusMessage(edits, duration));
-    } catch (e) {
-      sending = Promise.reject(e);
-    }
-    sending.catch(() => {
-      if (attempt.current === mine) setSaving(false);
-    });
+    if (edits === null || wait.busy) return;
+    savedFrom.current = edits.updated;
+    handOff(send, statusMessage(edits, duration), wait.start());
   };
 
-  return { open, draft, duration, saving, toggle, edit, setDuration, save };
+  return { open, draft, duration, saving: wait.busy, toggle, edit, setDuration, save };
 }

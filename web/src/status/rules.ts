@@ -2,7 +2,7 @@
 import type { ControlMessage } from '../control';
 import { activityLabels, avatarKeys, avatarLabels, colorKeys, colorLabels, moodKeys, moodLabels } from '../relay/labels';
 import type { AvatarKey, ColorKey, MoodKey } from '../relay/labels';
-import { profileDurations } from '../relay/operations';
+import { profileDurations, profileSet } from '../relay/operations';
 import type { ProfileDuration } from '../relay/operations';
 import { NICKNAME_MAX, defaultProfile } from '../relay/records';
 import type { Profile } from '../relay/records';
@@ -61,17 +61,7 @@ export function nicknameSavable(nickname: string): boolean {
 
 /** What "保存角色与状态" sends: the draft without its times, the nickname as typed. */
 export function statusMessage(draft: StatusDraft, duration: ProfileDuration): ControlMessage {
-  return {
-    op: 'profile.set',
-    profile: {
-      avatar: draft.avatar,
-      nickname: draft.nickname,
-      color: draft.color,
-      mood: draft.mood,
-      activity: draft.activity,
-    },
-    duration,
-  };
+  return profileSet(draft, duration);
 }
 
 /** "小云朵 · 奶油云朵 · 平常 · 有空" */

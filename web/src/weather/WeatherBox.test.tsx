@@ -130,7 +130,7 @@ describe('my city', () => {
     fireEvent.click(save());
     chooseCity('');
     fireEvent.click(save());
-    expect(sent.map((m) => m.place)).toEqual([
+    expect(sent.map((m) => (m.op === 'place.set' ? m.place : m))).toEqual([
       { cityId: 'atlantis', weather: true, distance: false },
       { cityId: 'beijing', weather: true, distance: false },
       { cityId: 'atlantis', weather: true, distance: false },
