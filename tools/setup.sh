@@ -11,7 +11,7 @@ PACKAGES=(
   nlohmann-json3-dev libbrotli-dev libsodium-dev libicu-dev zlib1g-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   xvfb xauth xcompmgr xdotool x11-utils imagemagick strace
-  python3-gi gir1.2-gtk-3.0 trayer dbus-daemon
+  python3-gi gir1.2-gtk-3.0 trayer dbus-daemon libnss-wrapper
   desktop-file-utils appstream dpkg-dev
   chromium fonts-noto-cjk
   nodejs

@@ -97,6 +97,15 @@ class Door {
   }
 }
 
+let hostsFile;
+function testHostsFile() {
+  if (!hostsFile) {
+    hostsFile = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'lumoth-hosts-')), 'hosts');
+    fs.writeFileSync(hostsFile, '127.0.0.1 localhost relay.lumoth.app\n::1 localhost relay.lumoth.app\n');
+  }
+  return hostsFile;
+}
+
 /** The environment the program runs in: its X display, XDG folders under `home`, the test door on `port`. */
 export function programEnv({ display, home, port, env = {} }) {
   return {
@@ -111,6 +120,10 @@ export function programEnv({ display, home, port, env = {} }) {
     LUMOTH_TEST_UPDATE_ENDPOINT: 'https://127.0.0.1:1/downloads/updates/stable.json',
     // The default relay server is looked up as loopback, where nothing answers.
     LUMOTH_TEST_HOSTS: 'relay.lumoth.app=127.0.0.1',
+    // WebKit's own processes resolve names too (it preconnects a clicked link before
+    // the navigation is refused): give them the same answer through nss_wrapper.
+    LD_PRELOAD: 'libnss_wrapper.so',
+    NSS_WRAPPER_HOSTS: testHostsFile(),
     ...env,
   };
 }
