@@ -18,7 +18,8 @@
 //
 // From a test: `const relay = await startTestRelay({ port: 0 })`, then
 // `relay.users`, `relay.pairs`, `relay.push`, `relay.drop`, `relay.withhold`,
-// `relay.delay`, `relay.refuseAuth`, `relay.log` and `relay.close()`.
+// `relay.delay`, `relay.refuseAuth`, `relay.log`, `relay.refusals` and
+// `relay.close()`.
 import { randomInt, randomUUID } from 'node:crypto';
 import { createRequire } from 'node:module';
 import path from 'node:path';
@@ -90,6 +91,7 @@ export async function startTestRelay({ port = DEFAULT_PORT, host = '127.0.0.1', 
   const codes = new Map(); // code -> { owner, expires }
   const senders = new Map(); // action id -> sending user
   const log = []; // { user, message } for every client message after the auth
+  const refusals = []; // { user, op, error } for every refused operation
   const withheld = new Map(); // op -> count of results to withhold
   const delayed = new Map(); // op -> ms
   const timers = new Set();
@@ -440,7 +442,10 @@ export async function startTestRelay({ port = DEFAULT_PORT, host = '127.0.0.1', 
     const result = error
       ? { type: 'result', rid: m.rid, ok: false, error, traceId: randomUUID() }
       : { type: 'result', rid: m.rid, ok: true, ...fields };
-    if (error) say(`${u.id} ${m.op}: ${error}`);
+    if (error) {
+      refusals.push({ user: u.id, op: m.op, error });
+      say(`${u.id} ${m.op}: ${error}`);
+    }
     const deliver = () => {
       send(u, result);
       after?.();
@@ -513,6 +518,7 @@ export async function startTestRelay({ port = DEFAULT_PORT, host = '127.0.0.1', 
     users,
     pairs,
     log,
+    refusals,
     /** The user of that id, or undefined. */
     user: (id) => users.find((u) => u.id === id),
     online: (id) => online(users.find((u) => u.id === id)),

@@ -147,4 +147,7 @@ describe('two copies: letters, days and weather', () => {
     await b.scrollTo('#room .weather-whisper');
     await b.capture(pair.shot('weather-b.png'));
   });
+
+  // The relay checks every field with its own rules: a page that sent something wrong shows here.
+  test('the relay refused nothing the pages sent', () => assert.deepEqual(pair.relay.refusals, []));
 });

@@ -68,4 +68,7 @@ describe('two copies: the shared pet and the card game', () => {
     await b.scrollTo('#games .game-result');
     await b.capture(pair.shot('game-result-b.png'));
   });
+
+  // The relay checks every field with its own rules: a page that sent something wrong shows here.
+  test('the relay refused nothing the pages sent', () => assert.deepEqual(pair.relay.refusals, []));
 });

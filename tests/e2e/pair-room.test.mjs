@@ -149,4 +149,7 @@ describe('two copies: the shared room', () => {
     await b.scrollTo('#room .room-task');
     await b.capture(pair.shot('task-agreed-b.png'));
   });
+
+  // The relay checks every field with its own rules: a page that sent something wrong shows here.
+  test('the relay refused nothing the pages sent', () => assert.deepEqual(pair.relay.refusals, []));
 });
