@@ -72,11 +72,10 @@ describe('two copies: letters, days and weather', () => {
 
   test('a drawing made with the pointer reaches the partner, is read and deleted', async () => {
     await a.click('画一画', '#room .composer');
-    const board = await waitFor(() => a.page(`const r = document.querySelector('#room svg.drawing-board')?.getBoundingClientRect(); return r && r.width > 0 ? { x: r.x, y: r.y, w: r.width, h: r.height, inner: innerHeight } : null;`), { what: 'the drawing board' });
     // Real pointer input on the window: the web view sits below the menu bar.
-    await a.scrollTo('#room svg.drawing-board');
+    await waitFor(() => a.scrollTo('#room svg.drawing-board'), { what: 'the drawing board' });
     const box = await a.page(`const r = document.querySelector('#room svg.drawing-board').getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height, inner: innerHeight };`);
-    assert.ok(board.w > 100);
+    assert.ok(box.w > 100 && box.y >= 0 && box.y + box.h <= box.inner, JSON.stringify(box));
     const win = await a.windowId();
     const { stdout } = await run('xwininfo', ['-id', win, '-display', a.display.name]);
     const top = Number(/Height: (\d+)/.exec(stdout)[1]) - box.inner;

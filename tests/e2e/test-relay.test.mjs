@@ -452,3 +452,53 @@ describe('test relay: pairing requests withdrawn, refused and offline gestures',
     b2.close();
   });
 });
+
+describe('test relay: the room limits and the AI refusals', () => {
+  let relay, a, b;
+  before(async () => {
+    relay = await startTestRelay({ port: 0 });
+    [a, b] = await pairedClients(relay);
+    for (const c of [a, b]) await c.request({ op: 'room.preferences', chatAI: true, tasks: true });
+    await a.request({ op: 'chat.send', id: randomUUID(), text: '今天好累' });
+  });
+  after(() => relay.close());
+
+  it('refuses a second AI request while the first is worked on, and cancels it when consent goes', async () => {
+    assert.equal((await a.request({ op: 'ai.assist', purpose: 'memory' })).ok, true);
+    assert.equal((await b.request({ op: 'ai.assist', purpose: 'dates' })).error, 'AI_BUSY');
+    assert.equal((await b.request({ op: 'room.preferences', chatAI: false, tasks: true })).ok, true);
+    const s = await a.next('state', (m) => !m.room.busy && m.room.error === 'AI_CANCELLED');
+    assert.equal(s.room.suggestions, undefined);
+    await b.request({ op: 'room.preferences', chatAI: true, tasks: true });
+  });
+
+  it('refuses AI requests once the day\'s allowance is used', async () => {
+    let result;
+    for (let i = 0; i < 25; i++) {
+      result = await a.request({ op: 'ai.assist', purpose: 'recall' });
+      if (!result.ok) break;
+      await a.next('state', (m) => !m.room.busy, a.messages.length);
+    }
+    assert.equal(result.error, 'AI_QUOTA');
+    assert.deepEqual(a.state().room.quota, { used: 20, limit: 20 });
+  });
+
+  it('refuses a 31st memory with ROOM_LIMIT', async () => {
+    for (let i = 0; i < 30; i++) assert.equal((await a.request({ op: 'memory.propose', text: `记忆 ${i}` })).ok, true);
+    assert.equal((await a.request({ op: 'memory.propose', text: '再多一条' })).error, 'ROOM_LIMIT');
+  });
+
+  it('allows one icebreaker invitation a day per person', async () => {
+    const ids = [];
+    for (const goal of ['第一件事', '第二件事']) {
+      await b.request({ op: 'task.create', goal });
+      ids.push((await b.next('state', (m) => m.room.tasks[0]?.goal === goal)).room.tasks[0].id);
+    }
+    assert.equal((await b.request({ op: 'task.invite', id: ids[0], goal: '第一件事' })).ok, true);
+    assert.equal((await b.request({ op: 'task.invite', id: ids[1], goal: '第二件事' })).error, 'RATE_LIMIT');
+    // No longer accepting tasks ends the invitation waiting for A.
+    await a.request({ op: 'room.preferences', chatAI: true, tasks: false });
+    const s = await b.next('state', (m) => m.room.tasks.find((t) => t.id === ids[0])?.phase === 'closed');
+    assert.ok(s);
+  });
+});
