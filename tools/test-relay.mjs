@@ -347,7 +347,8 @@ export async function startTestRelay({ port = DEFAULT_PORT, host = '127.0.0.1', 
         if (letter) pair.mailbox.push({ to: peer, action });
         return {
           push: false,
-          phase: letter ? 'stored' : 'accepted',
+          // "stored": kept for a partner who is away; a present one gets it at once.
+          phase: online(peer) ? 'accepted' : 'stored',
           after: () => {
             if (letter) send(peer, lettersOf(peer));
             else send(peer, { type: 'action.received', action });

@@ -148,7 +148,7 @@ const walk = [
     send: () => ({ op: 'action.send', id: (x.drawing = randomUUID()), kind: 'drawing', drawing: { strokes: [{ color: '#db867e', width: 7, points: [[0, 0], [512, 400]] }] } }),
     state: false,
     check: async ({ b }, result) => {
-      assert.equal(result.phase, 'stored');
+      assert.equal(result.phase, 'accepted');
       const sync = await b.next('letters.sync', (m) => m.actions.some((y) => y.id === x.drawing));
       assert.deepEqual(sync.actions.find((y) => y.id === x.drawing).drawing.strokes[0].points, [[0, 0], [512, 400]]);
     },
