@@ -434,7 +434,9 @@ export async function startTestRelay({ port = DEFAULT_PORT, host = '127.0.0.1', 
       return { ...outcome, after: () => (after?.(), pushState(u)) };
     } catch (e) {
       if (e instanceof Refusal) return { error: e.code };
-      throw e;
+      // A fault of this double: refused (and so seen by the tests) rather than ending the process.
+      console.error('[test-relay]', m.op, e);
+      return { error: 'INVALID' };
     }
   }
 

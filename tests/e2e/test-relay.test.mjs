@@ -472,6 +472,17 @@ describe('test relay: the room limits and the AI refusals', () => {
     await b.request({ op: 'room.preferences', chatAI: true, tasks: true });
   });
 
+  it('reports AI_NO_CONTEXT in the room when the chat is emptied while the AI works', async () => {
+    const id = randomUUID();
+    await b.request({ op: 'chat.send', id, text: '只有这一条' });
+    const own = a.state().room.chat.filter((m) => m.sender === a.state().room.self);
+    for (const m of own) await a.request({ op: 'chat.delete', id: m.id });
+    assert.equal((await b.request({ op: 'ai.assist', purpose: 'dates' })).ok, true);
+    await b.request({ op: 'chat.delete', id });
+    const s = await b.next('state', (m) => !m.room.busy && m.room.error === 'AI_NO_CONTEXT', b.messages.length);
+    assert.equal(s.room.suggestions, undefined);
+  });
+
   it('refuses AI requests once the day\'s allowance is used', async () => {
     let result;
     for (let i = 0; i < 25; i++) {

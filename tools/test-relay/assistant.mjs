@@ -13,11 +13,13 @@ function later(today, days) {
  * The answer to `ai.assist`: a chat line of the assistant, citing the latest
  * message, and one suggestion ("memory": the latest message as a memory;
  * "dates": a meeting a week after today; "recall": no suggestion, a reminder
- * of the first confirmed memory or of the latest message).
+ * of the first confirmed memory or of the latest message). Null when there
+ * is no message to draw a memory or a day from.
  */
 export function assist(purpose, { chat, memories, today }) {
   const latest = chat.filter((m) => m.sender !== 'assistant').at(-1);
   const sources = latest ? [latest.id] : [];
+  if (!latest && purpose !== 'recall') return null; // the chat was emptied meanwhile
   if (purpose === 'memory') {
     const text = cut(`我们聊过：${latest.text}`, 300);
     return { line: `小助手整理了一条共同记忆建议：「${cut(latest.text, 60)}」`, citations: sources, suggestion: { kind: 'memory', text, sources } };

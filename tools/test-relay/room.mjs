@@ -133,6 +133,10 @@ export function roomOps(ctx) {
             return;
           }
           const answer = assistant.assist(m.purpose, { chat: room.chat, memories: room.memories, today: ctx.today() });
+          if (!answer) {
+            room.error = 'AI_NO_CONTEXT';
+            return;
+          }
           if (room.chat.length < CHAT_LIMIT) room.chat.push({ id: randomUUID(), sender: 'assistant', text: answer.line, at: ctx.now(), citations: answer.citations });
           if (answer.suggestion) room.suggestions[u.id] = [...(room.suggestions[u.id] ?? []).filter((s) => s.kind !== answer.suggestion.kind), answer.suggestion];
         });
