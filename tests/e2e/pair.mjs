@@ -179,13 +179,16 @@ export async function startPair(name) {
   };
 }
 
-/** Runs a test body, marking the pair failed when it throws. */
+/** Runs a test body; when it throws, keeps the captures and adds both windows as they are. */
 export function watched(pair, body) {
   return async (t) => {
     try {
       await body(t);
     } catch (e) {
-      pair().failed();
+      const p = pair();
+      p.failed();
+      const name = t.name.replace(/[^\w\u4e00-\u9fff]+/g, '-').slice(0, 60);
+      for (const copy of [p.a, p.b]) await copy.capture(p.shot(`failed-${name}-${copy.profile}.png`)).catch(() => undefined);
       throw e;
     }
   };
