@@ -38,6 +38,27 @@ describe('two copies: the shared pet and the card game', () => {
     await b.capture(pair.shot('pet-cared-b.png'));
   });
 
+  test('growth from both partners unlocks today\'s photo, which the partner\'s album shows', async () => {
+    for (const kind of ['play', 'clean', 'sleep']) {
+      await a.click(kind === 'play' ? '陪玩' : kind === 'clean' ? '清洁' : '哄睡', '#room .pet-care');
+      await a.until((s) => s.room.pet.care[a.id]?.includes(kind), `A ${kind}`);
+    }
+    await b.click('喂饭', '#room .pet-care');
+    await a.untilText('#room .house', '豆豆 · 成长 5');
+    await a.click('留下今日合照', '#room .house');
+    await b.untilText('#room .house', '我们的合照册 · 最多12张');
+    await b.page(`document.querySelector('#room .pet-album button').click(); return true;`);
+    await b.untilText('#room .house-photo', '豆豆 · ');
+    const photo = (await b.snapshot()).room.pet.photos[0];
+    assert.deepEqual(photo.profiles.map((p) => p.nickname), ['用户2', '用户1']);
+    // One photo a day: the button is spent on both sides.
+    for (const copy of [a, b]) {
+      await waitFor(() => copy.page(`return button('留下今日合照', '#room .house')?.disabled === true`), { what: `${copy.profile}: the photo button spent` });
+    }
+    await b.scrollTo('#room .house-photo');
+    await b.capture(pair.shot('pet-photo-b.png'));
+  });
+
   test('a card game of three rounds ends with the same result on both sides', async () => {
     for (const copy of [a, b]) await copy.openFold('#room details:has(#games)');
     await a.click('邀请对方一起玩', '#games');

@@ -84,6 +84,11 @@ describe('two copies: the shared room', () => {
     await waitFor(async () => (await chatShown(b)).some(([who, text]) => who === '小助手' && text.includes('好呀，我想吃海鲜')), { what: 'the AI answer on B' });
     await b.scrollTo('#room .room-chat');
     await b.capture(pair.shot('ai-answer-b.png'));
+    // The answer cites B's message: following the citation locates it in the chat.
+    await b.click('查看引用消息 ↗', '#room .room-chat');
+    await b.untilText('#room', '回到聊天');
+    await waitFor(async () => (await chatShown(b)).some(([who, text]) => who === '我' && text === '好呀，我想吃海鲜'), { what: 'the located message on B' });
+    await b.click('回到聊天', '#room');
 
     await confirm(a, '核对好了，请TA确认', '#room article.room-memory');
     await b.roomTab('我们');
@@ -96,6 +101,9 @@ describe('two copies: the shared room', () => {
     await b.scrollTo('#room h3, #room h2');
     await b.page(`const h = all('#room h3, #room h4, #room h2').find((x) => x.innerText === '我们都记得的小事'); h?.scrollIntoView({ block: 'start' }); return true;`);
     await b.capture(pair.shot('memory-b.png'));
+    await confirm(b, '删除', '#room .room-memory');
+    await a.until((s) => s.room.memories.length === 0, 'the memory deleted');
+    await waitFor(() => a.page(`return !all('#room .room-memory').some((m) => m.innerText.includes('我们聊过：好呀'))`), { what: 'the memory gone on A' });
   });
 
   test('an AI day suggestion becomes a shared day the partner accepts', async () => {
