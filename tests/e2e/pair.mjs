@@ -130,11 +130,12 @@ export class Copy {
 }
 
 /**
- * Starts the relay, two displays and two copies, and pairs them. `name` names
+ * Starts the relay, two displays and two copies, and pairs them (unless
+ * `paired` is false: then the test pairs them itself). `name` names
  * the folder of this suite's captures under build/e2e-artifacts; they are kept
  * when a test failed (or LUMOTH_E2E_KEEP is set) and removed otherwise.
  */
-export async function startPair(name) {
+export async function startPair(name, { paired = true } = {}) {
   const relay = await startTestRelay({ port: 0 });
   const artifacts = path.join(buildDir, 'e2e-artifacts', name);
   fs.rmSync(artifacts, { recursive: true, force: true });
@@ -153,12 +154,14 @@ export async function startPair(name) {
     copies.push(copy);
   }
   const [a, b] = copies;
-  await a.control({ op: 'pair.create' });
-  const { code } = await a.until((s) => s.code, 'a pairing code');
-  await b.control({ op: 'pair.request', code });
-  const { request } = await a.until((s) => s.request?.role === 'owner', 'the pending request');
-  await a.control({ op: 'pair.confirm', requestId: request.id });
-  for (const c of copies) await c.until((s) => s.paired && s.peerOnline && s.room, 'paired with a room');
+  if (paired) {
+    await a.control({ op: 'pair.create' });
+    const { code } = await a.until((s) => s.code, 'a pairing code');
+    await b.control({ op: 'pair.request', code });
+    const { request } = await a.until((s) => s.request?.role === 'owner', 'the pending request');
+    await a.control({ op: 'pair.confirm', requestId: request.id });
+    for (const c of copies) await c.until((s) => s.paired && s.peerOnline && s.room, 'paired with a room');
+  }
   let failed = false;
   return {
     relay,
