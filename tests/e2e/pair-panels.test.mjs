@@ -66,6 +66,14 @@ describe('two copies: everything else through the panels', () => {
     await b.untilText('.peer-card', '对方在线 · 可以互动');
   });
 
+  test('hiding the pet stops gestures from the partner until it is shown again', async () => {
+    await a.click('隐藏桌宠', 'footer.panel-footer');
+    await b.untilText('.peer-card', '对方正安静陪伴 · 可以留信');
+    assert.equal((await a.snapshot()).receive, false);
+    await a.click('显示桌宠', 'footer.panel-footer');
+    await b.untilText('.peer-card', '对方在线 · 可以互动');
+  });
+
   test('a declined and a withdrawn game invitation', async () => {
     for (const copy of [a, b]) {
       await copy.roomTab('宠物');

@@ -57,6 +57,10 @@ describe('two copies: the shared pet and the card game', () => {
     }
     await b.scrollTo('#room .house-photo');
     await b.capture(pair.shot('pet-photo-b.png'));
+    // The collar needs 10: only "none" is open to choose yet.
+    assert.equal(await b.page(`return button('戴项圈', '#room .pet-decorations').disabled`), true);
+    await b.click('不戴装饰', '#room .pet-decorations');
+    await waitFor(() => pair.relay.log.some((e) => e.user === b.id && e.message.op === 'pet.decorate'), { what: 'the decoration asked for' });
   });
 
   test('a card game of three rounds ends with the same result on both sides', async () => {
