@@ -81,17 +81,21 @@ describe('two copies: letters, days and weather', () => {
     const top = Number(/Height: (\d+)/.exec(stdout)[1]) - box.inner;
     const env = { ...process.env, DISPLAY: a.display.name };
     const at = (fx, fy) => [String(Math.round(box.x + box.w * fx)), String(Math.round(top + box.y + box.h * fy))];
+    // The board's stroke as drawn: the number of points of its line.
+    const drawn = () => a.page(`const l = document.querySelector('#room svg.drawing-board polyline'); return l ? l.getAttribute('points').split(' ').length : 0;`);
     await run('xdotool', ['mousemove', '--window', win, ...at(0.2, 0.3), 'mousedown', '1'], { env });
-    // A hand moves over several frames; moves within one frame reach the page as one.
-    for (const [fx, fy] of [[0.3, 0.4], [0.4, 0.55], [0.5, 0.65], [0.6, 0.55], [0.7, 0.4], [0.8, 0.3]]) {
-      await run('xdotool', ['mousemove', '--window', win, ...at(fx, fy), 'sleep', '0.05'], { env });
+    // Each move is seen by the page before the next, as a hand moving over several frames would be.
+    const moves = [[0.3, 0.4], [0.4, 0.55], [0.5, 0.65], [0.6, 0.55], [0.7, 0.4], [0.8, 0.3]];
+    for (const [i, [fx, fy]] of moves.entries()) {
+      await run('xdotool', ['mousemove', '--window', win, ...at(fx, fy)], { env });
+      await waitFor(async () => (await drawn()) >= i + 2, { what: `move ${i + 1} drawn`, interval: 20 });
     }
     await run('xdotool', ['mouseup', '1'], { env });
     await a.click('寄出这张画 ↗', '#room');
     const sb = await b.until((s) => s.actions.some((x) => x.kind === 'drawing'), 'the drawing');
     const drawing = sb.actions.find((x) => x.kind === 'drawing');
     assert.equal(drawing.drawing.strokes.length, 1);
-    assert.ok(drawing.drawing.strokes[0].points.length >= 3, `${drawing.drawing.strokes[0].points.length} points`);
+    assert.equal(drawing.drawing.strokes[0].points.length, moves.length + 1);
     const xs = drawing.drawing.strokes[0].points.map((p) => p[0]);
     assert.ok(Math.min(...xs) < 150 && Math.max(...xs) > 360, `x from ${Math.min(...xs)} to ${Math.max(...xs)}`);
 
