@@ -168,9 +168,13 @@ describe('two copies through the test relay', () => {
   });
 
   it('reconnects about a second after the relay drops the connection', async () => {
+    // Counted first: an earlier transport error must not pass for this one.
+    const errors = () => b.diagnostics().filter((e) => e.code === 'TRANSPORT_ERROR').length;
+    const earlier = errors();
     const dropped = Date.now();
     relay.drop(idB);
-    await b.diagnostic('TRANSPORT_ERROR');
+    await waitFor(() => !relay.online(idB), { what: 'B off the relay', interval: 10 });
+    await waitFor(() => errors() > earlier, { what: 'B: a new TRANSPORT_ERROR' });
     await waitFor(() => relay.online(idB), { what: 'B back on the relay' });
     const back = Date.now() - dropped;
     assert.ok(back >= 900 && back < 4000, `reconnected after ${back} ms`);
