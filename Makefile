@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: setup build run test test-native test-page test-e2e test-fuzz test-system package format
+.PHONY: setup build run pair test test-native test-page test-e2e test-fuzz test-system package format
 
 setup:
 	@tools/setup.sh
@@ -14,6 +14,10 @@ build: setup
 
 run: build
 	$(BUILD)/lumoth $(ARGS)
+
+# Two copies paired through the test relay on loopback (see README).
+pair: build
+	@tools/pair.sh $(BUILD)
 
 test: build
 	@$(MAKE) --no-print-directory test-native test-page test-e2e test-fuzz test-system

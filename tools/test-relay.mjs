@@ -1,33 +1,64 @@
 #!/usr/bin/env node
 // A TEST DOUBLE of the relay server, for tests and for trying two copies on
-// one machine. It is not the real service: it keeps everything in memory,
-// knows only the operations the main road needs (pairing, presence, profiles,
-// gestures, letters) and answers every other operation with "INVALID".
+// one machine. It is not the real service: it listens on loopback only, keeps
+// everything in memory (a restart forgets every user, pairing and letter),
+// and its AI assistant is a fixed stand-in (test-relay/assistant.mjs). It
+// answers every operation the program sends, checking each one's fields with
+// its own rules (test-relay/checks.mjs), and refuses what a relay refuses.
 //
-// It listens on loopback only. Since the opening message carries no identity,
-// a new connection takes over the user that has been offline longest (so a
-// copy that reconnects gets its own pairing back), or a new user when none is
-// offline; `nextUser(id)` forces the choice.
+// Identity: the opening message carries none. While one user is online and
+// paired, a new connection is its partner, so two copies never swap places
+// while one of them stays connected. Otherwise a new connection takes over
+// the user that has been offline longest (so a copy that reconnects gets its
+// own pairing back), or a new user when none is offline; `nextUser(id)`
+// forces the choice. The one case left to chance: when both partners are
+// away at once, the first to come back is taken for the one that left first.
 //
 //   node tools/test-relay.mjs [--port 4318]
 //
 // From a test: `const relay = await startTestRelay({ port: 0 })`, then
-// `relay.users`, `relay.push`, `relay.drop`, `relay.withhold`, `relay.delay`,
-// `relay.refuseAuth`, `relay.log` and `relay.close()`.
+// `relay.users`, `relay.pairs`, `relay.push`, `relay.drop`, `relay.withhold`,
+// `relay.delay`, `relay.refuseAuth`, `relay.log`, `relay.refusals` and
+// `relay.close()`.
 import { randomInt, randomUUID } from 'node:crypto';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import {
+  Refusal,
+  actionKinds,
+  activities,
+  bool,
+  day,
+  drawing,
+  eightDigits,
+  moods,
+  oneOf,
+  optional,
+  record,
+  refuse,
+  sentProfile,
+  shape,
+  textUpTo,
+  uuid,
+} from './test-relay/checks.mjs';
+import { gameOps, gameView } from './test-relay/game.mjs';
+import { cityIds, placeView } from './test-relay/places.mjs';
+import { dropDaySuggestion, newRoom, roomOps, roomView } from './test-relay/room.mjs';
+import { petOps, relayDay } from './test-relay/shared-pet.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const { WebSocketServer } = createRequire(path.join(here, '../web/package.json'))('ws');
 
 export const DEFAULT_PORT = 4318;
 export const PROTOCOL = 7;
+export { weatherFor } from './test-relay/places.mjs';
+export { QUESTION_IDS } from './test-relay/game.mjs';
 const AUTH_KEYS = ['op', 'platform', 'protocol', 'receive', 'rid', 'version'];
 const CODE_LIFETIME_MS = 10 * 60_000;
 const GESTURE_LIFETIME_MS = 10 * 60_000;
 const LETTER_LIFETIME_MS = 7 * 24 * 60 * 60_000;
+const DAY_LIMIT = 50;
 
 const isLetter = (kind) => kind.startsWith('note') || kind.startsWith('card') || kind === 'drawing';
 const isQuiet = (profile) => profile.activity === 'meeting' || profile.activity === 'rest';
@@ -48,14 +79,22 @@ export function checkAuth(message) {
   return null;
 }
 
+const place = (v) => {
+  const p = record({ cityId: (x) => (x === null ? null : oneOf(cityIds)(x)), weather: bool, distance: bool }, v);
+  if (p.cityId === null && (p.weather || p.distance)) refuse('INVALID');
+  return p;
+};
+
 export async function startTestRelay({ port = DEFAULT_PORT, host = '127.0.0.1', quiet = true } = {}) {
   const users = [];
-  const pairs = new Map(); // pair id -> { id, users: [a, b], days: [], mailbox: [] }
+  const pairs = new Map(); // pair id -> { id, users: [a, b], days, mailbox, room, game, gamesPlayed }
   const codes = new Map(); // code -> { owner, expires }
   const senders = new Map(); // action id -> sending user
   const log = []; // { user, message } for every client message after the auth
+  const refusals = []; // { user, op, error } for every refused operation
   const withheld = new Map(); // op -> count of results to withhold
   const delayed = new Map(); // op -> ms
+  const timers = new Set();
   let refusal = null;
   let forcedUser = null;
   const say = (...a) => quiet || console.log('[test-relay]', ...a);
@@ -66,33 +105,59 @@ export async function startTestRelay({ port = DEFAULT_PORT, host = '127.0.0.1', 
     wss.once('error', reject);
   });
 
-  const partnerOf = (u) => (u.pairId ? pairs.get(u.pairId).users.find((x) => x !== u) : undefined);
+  const now = () => Date.now();
+  const today = () => relayDay(now());
+  function later(ms, work) {
+    const t = setTimeout(() => {
+      timers.delete(t);
+      work();
+    }, Math.max(0, ms));
+    timers.add(t);
+  }
+
+  const pairOf = (u) => (u.pairId ? pairs.get(u.pairId) : undefined);
+  const partnerOf = (u) => pairOf(u)?.users.find((x) => x !== u);
   const online = (u) => u?.socket !== null && u?.socket !== undefined;
-  const available = (u) => online(u) && u.receive && !u.dnd && !isQuiet(u.profile);
+  const available = (u) => online(u) && u.receive && !u.dnd && !isQuiet(settle(u).profile);
   const send = (u, message) => {
     if (online(u)) u.socket.send(JSON.stringify(message));
   };
 
+  /** Ends a shared mood and activity whose time is up. */
+  function settle(u) {
+    if (u.profile.expires > 0 && u.profile.expires <= now()) u.profile = { ...u.profile, mood: 'normal', activity: 'free', expires: 0 };
+    return u;
+  }
+
   function stateOf(u) {
     const peer = partnerOf(u);
-    const pair = u.pairId ? pairs.get(u.pairId) : undefined;
-    return {
+    const pair = pairOf(u);
+    const state = {
       type: 'state',
       dnd: u.dnd,
       receive: u.receive,
       paired: pair ? { id: pair.id, peerId: peer.id } : null,
-      profile: u.profile,
+      profile: settle(u).profile,
       days: pair ? pair.days : [],
-      peerProfile: peer?.profile,
+      place: placeView(u.place, now()),
       peerOnline: online(peer),
       peerAvailable: available(peer),
     };
+    if (pair) {
+      state.peerProfile = settle(peer).profile;
+      state.peerPlace = placeView(peer.place, now());
+      state.room = roomView(pair, u.id, peer.id, today());
+      if (pair.game) {
+        if (['invited', 'playing'].includes(pair.game.phase) && pair.game.expires <= now()) pair.game.phase = 'cancelled';
+        state.game = gameView(pair.game, u.id);
+      }
+    }
+    return state;
   }
 
   function lettersOf(u) {
-    const pair = pairs.get(u.pairId);
-    const now = Date.now();
-    pair.mailbox = pair.mailbox.filter((l) => l.action.expires > now);
+    const pair = pairOf(u);
+    pair.mailbox = pair.mailbox.filter((l) => l.action.expires > now());
     return {
       type: 'letters.sync',
       actions: pair.mailbox.filter((l) => l.to === u).map((l) => l.action),
@@ -109,6 +174,7 @@ export async function startTestRelay({ port = DEFAULT_PORT, host = '127.0.0.1', 
       if (letters && x.pairId) send(x, lettersOf(x));
     }
   }
+  const pushPair = (pair) => pushState(pair.users[0]);
 
   function userFor() {
     if (forcedUser !== null) {
@@ -117,6 +183,11 @@ export async function startTestRelay({ port = DEFAULT_PORT, host = '127.0.0.1', 
       let u = users.find((x) => x.id === id);
       if (!u) users.push((u = newUser(id)));
       return u;
+    }
+    const present = users.filter(online);
+    if (present.length === 1) {
+      const other = partnerOf(present[0]);
+      if (other && !online(other)) return other;
     }
     const offline = users.filter((u) => !online(u)).sort((a, b) => a.lastSeen - b.lastSeen);
     if (offline.length > 0) return offline[0];
@@ -134,148 +205,250 @@ export async function startTestRelay({ port = DEFAULT_PORT, host = '127.0.0.1', 
       dnd: false,
       receive: true,
       profile: defaultProfile(users.length + 1),
+      place: { cityId: null, weather: false, distance: false },
       pairId: null,
       request: null,
       reads: [],
       replied: [],
-      waiting: [], // gestures kept for this user while offline
     };
   }
 
+  function setProfile(u, profile, minutes) {
+    const at = now();
+    u.profile = { ...u.profile, ...profile, expires: at + minutes * 60_000, updated: at };
+    later(minutes * 60_000 + 1, () => pushState(settle(u)));
+  }
+
+  // Operations of a pair refuse with NOT_PAIRED before they run; the others run alone.
+  const paired = (spec) => ({ ...spec, unpaired: false });
+  const unpaired = (spec) => ({ ...spec, unpaired: true });
+
+  const ctx = { now, today, later, pushPair };
   const ops = {
-    'pair.create'(u) {
-      if (u.pairId) return { error: 'PAIRED' };
-      const code = String(randomInt(0, 100_000_000)).padStart(8, '0');
-      const expires = Date.now() + CODE_LIFETIME_MS;
-      codes.set(code, { owner: u, expires });
-      return { after: () => send(u, { type: 'pair.code', code, expires }) };
-    },
-    'pair.request'(u, m) {
-      const entry = codes.get(m.code);
-      if (!entry || entry.expires <= Date.now() || entry.owner === u) return { error: 'CODE_EXPIRED' };
-      if (u.pairId || entry.owner.pairId) return { error: 'PAIRED' };
-      if (entry.owner.request || u.request) return { error: 'WAITING' };
-      const request = { id: randomUUID(), phrase: '晴天', owner: entry.owner, requester: u };
-      entry.owner.request = u.request = request;
-      return {
-        after: () => {
-          send(u, { type: 'pair.pending', request: { id: request.id, role: 'requester', phrase: request.phrase } });
-          send(entry.owner, { type: 'pair.pending', request: { id: request.id, role: 'owner', phrase: request.phrase } });
-        },
-      };
-    },
-    'pair.confirm'(u, m) {
-      const request = u.request;
-      if (!request || request.id !== m.requestId || request.owner !== u) return { error: 'INVALID' };
-      const pair = { id: randomUUID(), users: [request.owner, request.requester], days: [], mailbox: [] };
-      pairs.set(pair.id, pair);
-      for (const x of pair.users) Object.assign(x, { pairId: pair.id, request: null, reads: [], replied: [] });
-      for (const [code, entry] of codes) if (pair.users.includes(entry.owner)) codes.delete(code);
-      return { after: () => pushState(u, { letters: true }) };
-    },
-    'pair.reject'(u, m) {
-      const request = u.request;
-      if (!request || request.id !== m.requestId || request.owner !== u) return { error: 'INVALID' };
-      request.owner.request = request.requester.request = null;
-      return {
-        after: () => {
-          send(request.requester, { type: 'pair.pending', request: null, reason: 'rejected' });
-          send(request.owner, { type: 'pair.pending', request: null });
-        },
-      };
-    },
-    'pair.cancel'(u) {
-      const request = u.request;
-      if (!request || request.requester !== u) return { error: 'INVALID' };
-      request.owner.request = request.requester.request = null;
-      return { after: () => [u, request.owner].forEach((x) => send(x, { type: 'pair.pending', request: null })) };
-    },
-    'pair.revoke'(u) {
-      const peer = partnerOf(u);
-      if (!peer) return { error: 'NOT_PAIRED' };
-      pairs.delete(u.pairId);
-      u.pairId = peer.pairId = null;
-      return {
-        after: () =>
-          [u, peer].forEach((x) => {
-            send(x, { type: 'pair.revoked' });
-            send(x, stateOf(x));
-          }),
-      };
-    },
-    'dnd.set'(u, m) {
-      u.dnd = m.value === true;
-      return { after: () => pushState(u) };
-    },
-    'receive.set'(u, m) {
-      u.receive = m.value === true;
-      return { after: () => pushState(u) };
-    },
-    'profile.set'(u, m) {
-      const now = Date.now();
-      u.profile = { ...u.profile, ...m.profile, expires: now + m.duration * 60_000, updated: now };
-      return { after: () => pushState(u) };
-    },
-    'profile.quick'(u, m) {
-      const now = Date.now();
-      u.profile = { ...u.profile, ...(m.mood ? { mood: m.mood } : {}), ...(m.activity ? { activity: m.activity } : {}) };
-      u.profile.expires = now + 60 * 60_000;
-      u.profile.updated = now;
-      return { after: () => pushState(u) };
-    },
-    'action.send'(u, m) {
-      const peer = partnerOf(u);
-      if (!peer) return { error: 'NOT_PAIRED' };
-      if (typeof m.id !== 'string' || typeof m.kind !== 'string') return { error: 'INVALID' };
-      const letter = isLetter(m.kind);
-      if (!letter && online(peer) && !available(peer)) return { error: 'UNAVAILABLE' };
-      const now = Date.now();
-      const action = { id: m.id, pairId: u.pairId, kind: m.kind, at: now, expires: now + (letter ? LETTER_LIFETIME_MS : GESTURE_LIFETIME_MS) };
-      for (const key of ['text', 'drawing', 'replyTo']) if (m[key] !== undefined) action[key] = m[key];
-      senders.set(m.id, u);
-      if (typeof m.replyTo === 'string') u.replied = [...u.replied, m.replyTo].slice(-20);
-      const phase = online(peer) ? 'accepted' : 'stored';
-      if (letter) pairs.get(u.pairId).mailbox.push({ to: peer, action });
-      else if (!online(peer)) peer.waiting.push(action);
-      return {
-        phase,
-        after: () => {
-          if (!online(peer)) return;
-          if (letter) send(peer, lettersOf(peer));
-          else send(peer, { type: 'action.received', action });
-        },
-      };
-    },
-    'action.ack'(u, m) {
-      const sender = senders.get(m.id);
-      if (!sender || sender === u || (m.phase !== 'received' && m.phase !== 'shown')) return { error: 'INVALID' };
-      const pair = u.pairId ? pairs.get(u.pairId) : undefined;
-      if (m.phase === 'shown' && pair?.mailbox.some((l) => l.to === u && l.action.id === m.id) && !u.reads.includes(m.id)) {
-        u.reads = [...u.reads, m.id];
-      }
-      return { after: () => send(sender, { type: 'action.ack', id: m.id, phase: m.phase }) };
-    },
-    'letter.delete'(u, m) {
-      const pair = u.pairId ? pairs.get(u.pairId) : undefined;
-      if (!pair) return { error: 'NOT_PAIRED' };
-      pair.mailbox = pair.mailbox.filter((l) => !(l.to === u && l.action.id === m.id));
-      return { after: () => send(u, lettersOf(u)) };
-    },
-    'diagnostic.report'() {
-      return { ticket: `T-${randomInt(100_000, 999_999)}` };
-    },
-    'telemetry.record'() {
-      return {};
-    },
+    'pair.create': unpaired({
+      fields: {},
+      run(u) {
+        if (u.pairId) refuse('PAIRED');
+        const code = String(randomInt(0, 100_000_000)).padStart(8, '0');
+        const expires = now() + CODE_LIFETIME_MS;
+        codes.set(code, { owner: u, expires });
+        return { after: () => send(u, { type: 'pair.code', code, expires }) };
+      },
+    }),
+    'pair.request': unpaired({
+      fields: { code: eightDigits },
+      run(u, m) {
+        const entry = codes.get(m.code);
+        if (!entry || entry.expires <= now() || entry.owner === u) refuse('CODE_EXPIRED');
+        if (u.pairId || entry.owner.pairId) refuse('PAIRED');
+        if (entry.owner.request || u.request) refuse('WAITING');
+        const request = { id: randomUUID(), phrase: '晴天', owner: entry.owner, requester: u };
+        entry.owner.request = u.request = request;
+        return {
+          after: () => {
+            send(u, { type: 'pair.pending', request: { id: request.id, role: 'requester', phrase: request.phrase } });
+            send(entry.owner, { type: 'pair.pending', request: { id: request.id, role: 'owner', phrase: request.phrase } });
+          },
+        };
+      },
+    }),
+    'pair.confirm': unpaired({
+      fields: { requestId: uuid },
+      run(u, m) {
+        const request = u.request;
+        if (!request || request.id !== m.requestId || request.owner !== u) refuse('INVALID');
+        const pair = { id: randomUUID(), users: [request.owner, request.requester], days: [], mailbox: [], room: newRoom(), game: null, gamesPlayed: 0 };
+        pairs.set(pair.id, pair);
+        for (const x of pair.users) Object.assign(x, { pairId: pair.id, request: null, reads: [], replied: [] });
+        for (const [code, entry] of codes) if (pair.users.includes(entry.owner)) codes.delete(code);
+        return { after: () => pushState(u, { letters: true }) };
+      },
+    }),
+    'pair.reject': unpaired({
+      fields: { requestId: uuid },
+      run(u, m) {
+        const request = u.request;
+        if (!request || request.id !== m.requestId || request.owner !== u) refuse('INVALID');
+        request.owner.request = request.requester.request = null;
+        return {
+          after: () => {
+            send(request.requester, { type: 'pair.pending', request: null, reason: 'rejected' });
+            send(request.owner, { type: 'pair.pending', request: null });
+          },
+        };
+      },
+    }),
+    'pair.cancel': unpaired({
+      fields: {},
+      run(u) {
+        const request = u.request;
+        if (!request || request.requester !== u) refuse('INVALID');
+        request.owner.request = request.requester.request = null;
+        return { after: () => [u, request.owner].forEach((x) => send(x, { type: 'pair.pending', request: null })) };
+      },
+    }),
+    'pair.revoke': paired({
+      fields: {},
+      run(u, m, pair, peer) {
+        pairs.delete(pair.id);
+        u.pairId = peer.pairId = null;
+        return {
+          push: false,
+          after: () =>
+            [u, peer].forEach((x) => {
+              send(x, { type: 'pair.revoked' });
+              send(x, stateOf(x));
+            }),
+        };
+      },
+    }),
+    'dnd.set': unpaired({
+      fields: { value: bool },
+      run(u, m) {
+        u.dnd = m.value;
+        return { after: () => pushState(u) };
+      },
+    }),
+    'receive.set': unpaired({
+      fields: { value: bool },
+      run(u, m) {
+        u.receive = m.value;
+        return { after: () => pushState(u) };
+      },
+    }),
+    'profile.set': unpaired({
+      fields: { profile: sentProfile, duration: oneOf([30, 60, 120, 480]) },
+      run(u, m) {
+        setProfile(u, m.profile, m.duration);
+        return { after: () => pushState(u) };
+      },
+    }),
+    'profile.quick': unpaired({
+      fields: { mood: optional(oneOf(moods)), activity: optional(oneOf(activities)) },
+      run(u, m) {
+        if (m.mood === undefined && m.activity === undefined) refuse('INVALID');
+        setProfile(u, m, 60);
+        return { after: () => pushState(u) };
+      },
+    }),
+    'action.send': paired({
+      fields: { id: uuid, kind: oneOf(actionKinds), text: optional(textUpTo(480)), drawing: optional(drawing), replyTo: optional(uuid) },
+      run(u, m, pair, peer) {
+        if ((m.kind === 'drawing') !== (m.drawing !== undefined) || senders.has(m.id)) refuse('INVALID');
+        const letter = isLetter(m.kind);
+        // Gestures are live: they go only to a partner who is there and receiving.
+        if (!letter && !online(peer)) refuse('OFFLINE');
+        if (!letter && !available(peer)) refuse('UNAVAILABLE');
+        const at = now();
+        const action = { id: m.id, pairId: pair.id, kind: m.kind, at, expires: at + (letter ? LETTER_LIFETIME_MS : GESTURE_LIFETIME_MS) };
+        for (const key of ['text', 'drawing', 'replyTo']) if (m[key] !== undefined) action[key] = m[key];
+        senders.set(m.id, u);
+        if (m.replyTo !== undefined) u.replied = [...u.replied, m.replyTo].slice(-20);
+        if (letter) pair.mailbox.push({ to: peer, action });
+        return {
+          push: false,
+          // "stored": kept for a partner who is away; a present one gets it at once.
+          phase: online(peer) ? 'accepted' : 'stored',
+          after: () => {
+            if (letter) send(peer, lettersOf(peer));
+            else send(peer, { type: 'action.received', action });
+            if (m.replyTo !== undefined) send(u, lettersOf(u));
+          },
+        };
+      },
+    }),
+    'action.ack': paired({
+      fields: { id: uuid, phase: oneOf(['received', 'shown']) },
+      run(u, m, pair, peer) {
+        if (senders.get(m.id) !== peer) refuse('INVALID');
+        if (m.phase === 'shown' && pair.mailbox.some((l) => l.to === u && l.action.id === m.id) && !u.reads.includes(m.id)) {
+          u.reads = [...u.reads, m.id];
+        }
+        return { push: false, after: () => send(peer, { type: 'action.ack', id: m.id, phase: m.phase }) };
+      },
+    }),
+    'letter.delete': paired({
+      fields: { id: uuid },
+      run(u, m, pair) {
+        if (!pair.mailbox.some((l) => l.to === u && l.action.id === m.id)) refuse('INVALID');
+        pair.mailbox = pair.mailbox.filter((l) => !(l.to === u && l.action.id === m.id));
+        u.reads = u.reads.filter((id) => id !== m.id);
+        return { push: false, after: () => send(u, lettersOf(u)) };
+      },
+    }),
+    'day.add': paired({
+      fields: { day },
+      run(u, m, pair) {
+        if (pair.days.length >= DAY_LIMIT) refuse('ROOM_LIMIT');
+        pair.days.push({ ...m.day, id: randomUUID(), accepted: false, creator: u.id });
+        dropDaySuggestion(pair.room, u.id, m.day);
+      },
+    }),
+    'day.accept': paired({
+      fields: { id: uuid },
+      run(u, m, pair) {
+        const stored = pair.days.find((d) => d.id === m.id);
+        if (!stored || stored.accepted || stored.creator === u.id) refuse('ROOM_INVALID');
+        stored.accepted = true;
+      },
+    }),
+    'day.remove': paired({
+      fields: { id: uuid },
+      run(u, m, pair) {
+        if (!pair.days.some((d) => d.id === m.id)) refuse('ROOM_INVALID');
+        pair.days = pair.days.filter((d) => d.id !== m.id);
+      },
+    }),
+    'place.set': unpaired({
+      fields: { place },
+      run(u, m) {
+        u.place = m.place;
+        return { after: () => pushState(u) };
+      },
+    }),
+    ...gameOps(ctx),
+    ...roomOps(ctx),
+    ...petOps(ctx),
+    'diagnostic.report': unpaired({
+      fields: { category: oneOf(['connection', 'message', 'game', 'display', 'other']), traceId: optional(uuid) },
+      run: () => ({ ticket: `T-${randomInt(100_000, 999_999)}` }),
+    }),
+    'telemetry.record': unpaired({
+      fields: { id: uuid, event: oneOf(['client.error']), code: oneOf(['CLIENT_ERROR', 'UNHANDLED_REJECTION']) },
+      run: () => ({}),
+    }),
   };
 
+  /** Runs one operation: its fields, the pairing it needs, its effects. */
+  function outcomeOf(u, m) {
+    try {
+      const spec = Object.hasOwn(ops, m.op) ? ops[m.op] : refuse('INVALID');
+      const { op, rid, ...rest } = m;
+      const fields = record(spec.fields, rest);
+      const pair = pairOf(u);
+      if (!spec.unpaired && !pair) refuse('NOT_PAIRED');
+      const outcome = spec.run(u, fields, pair, pair && partnerOf(u)) ?? {};
+      if (spec.unpaired || outcome.push === false) return outcome;
+      // Everything pair-scoped reaches both partners through a fresh state.
+      const { after } = outcome;
+      return { ...outcome, after: () => (after?.(), pushState(u)) };
+    } catch (e) {
+      if (e instanceof Refusal) return { error: e.code };
+      // A fault of this double: refused (and so seen by the tests) rather than ending the process.
+      console.error('[test-relay]', m.op, e);
+      return { error: 'INVALID' };
+    }
+  }
+
   function answer(u, m) {
-    const handler = Object.hasOwn(ops, m.op) ? ops[m.op] : null;
-    const outcome = handler ? handler(u, m) : { error: 'INVALID' };
-    const { after, error, ...fields } = outcome;
+    const { after, error, push, ...fields } = outcomeOf(u, m);
     const result = error
       ? { type: 'result', rid: m.rid, ok: false, error, traceId: randomUUID() }
       : { type: 'result', rid: m.rid, ok: true, ...fields };
+    if (error) {
+      refusals.push({ user: u.id, op: m.op, error });
+      say(`${u.id} ${m.op}: ${error}`);
+    }
     const deliver = () => {
       send(u, result);
       after?.();
@@ -287,7 +460,7 @@ export async function startTestRelay({ port = DEFAULT_PORT, host = '127.0.0.1', 
       return;
     }
     const ms = delayed.get(m.op);
-    if (ms) setTimeout(deliver, ms);
+    if (ms) later(ms, deliver);
     else deliver();
   }
 
@@ -326,7 +499,6 @@ export async function startTestRelay({ port = DEFAULT_PORT, host = '127.0.0.1', 
         pushState(user, { letters: true, partner: false });
         const peer = partnerOf(user);
         if (online(peer)) send(peer, stateOf(peer));
-        for (const action of user.waiting.splice(0)) send(user, { type: 'action.received', action });
         return;
       }
       log.push({ user: user.id, message: m });
@@ -347,7 +519,9 @@ export async function startTestRelay({ port = DEFAULT_PORT, host = '127.0.0.1', 
     port: address.port,
     url: `http://127.0.0.1:${address.port}`,
     users,
+    pairs,
     log,
+    refusals,
     /** The user of that id, or undefined. */
     user: (id) => users.find((u) => u.id === id),
     online: (id) => online(users.find((u) => u.id === id)),
@@ -376,6 +550,8 @@ export async function startTestRelay({ port = DEFAULT_PORT, host = '127.0.0.1', 
       forcedUser = id;
     },
     close() {
+      for (const t of timers) clearTimeout(t);
+      timers.clear();
       for (const client of wss.clients) client.terminate();
       return new Promise((resolve) => wss.close(resolve));
     },

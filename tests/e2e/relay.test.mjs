@@ -191,9 +191,13 @@ describe('two copies through the test relay', () => {
   });
 
   it('reconnects about a second after the relay drops the connection', async () => {
+    // Counted first: an earlier transport error must not pass for this one.
+    const errors = () => b.diagnostics().filter((e) => e.code === 'TRANSPORT_ERROR').length;
+    const earlier = errors();
     const dropped = Date.now();
     relay.drop(idB);
-    await b.diagnostic('TRANSPORT_ERROR');
+    await waitFor(() => !relay.online(idB), { what: 'B off the relay', interval: 10 });
+    await waitFor(() => errors() > earlier, { what: 'B: a new TRANSPORT_ERROR' });
     await waitFor(() => relay.online(idB), { what: 'B back on the relay' });
     const back = Date.now() - dropped;
     assert.ok(back >= 900 && back < 4000, `reconnected after ${back} ms`);
@@ -213,6 +217,24 @@ describe('two copies through the test relay', () => {
     assert.equal(entry.traceId, traceId);
     // No state follows: the watchdog closes and retries, and the next auth is accepted.
     await b.until((s) => s.connected && s.paired, 'connected after the watchdog', 30000);
+  });
+
+  it('refuses a gesture to an absent partner and keeps a letter for its return', async () => {
+    // B's next auth is refused, so B stays away until its watchdog retries.
+    relay.refuseAuth({ error: 'UNAUTHORIZED', traceId: randomUUID() });
+    relay.drop(idB);
+    await a.until((s) => !s.peerOnline, 'the partner away');
+    const hug = randomUUID();
+    await a.control({ op: 'action.send', id: hug, kind: 'hug' });
+    const sa = await a.until((s) => s.receipts[hug] === 'failed', 'the refused gesture');
+    assert.equal(sa.error, '对方离线，未发送');
+    const note = randomUUID();
+    await a.control({ op: 'action.send', id: note, kind: 'note', text: '等你回来' });
+    const stored = await a.until((s) => s.receipts[note] === 'stored', 'the stored letter');
+    assert.equal(stored.notice, '心意已存入信箱，对方离线也能领取（最多 7 天）');
+    const sb = await b.until((s) => s.connected && s.actions.some((x) => x.id === note), 'the letter after the return', 30000);
+    assert.equal(sb.actions.some((x) => x.id === hug), false);
+    await a.until((s) => s.receipts[note] === 'received', 'the "received" receipt');
   });
 
   it('records TIMEOUT when the relay withholds a result', async () => {
