@@ -133,7 +133,9 @@ describe('the installed program', () => {
     const windows = await waitFor(
       async () => {
         const all = await xWindows(display);
-        const ours = titles.map((title) => all.find((w) => w.title === title));
+        // The panel is the viewable "Lumoth"; an undocked tray icon bears the name too.
+        const named = (title) => all.filter((w) => w.title === title);
+        const ours = titles.map((title) => named(title).find((w) => w.state === 'IsViewable') ?? named(title)[0]);
         return ours.every(Boolean) && ours[1].state === 'IsViewable' ? ours : null;
       },
       { what: 'the three windows', timeout: 30000 },
