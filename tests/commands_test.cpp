@@ -204,7 +204,10 @@ TEST_F(Commands, AFailedSaveKeepsTheChangeInMemory) {
   EXPECT_EQ((*call("panel", "native_info"))["hidden"], true);
   EXPECT_EQ(error("panel", "interaction", {{"enabled", false}}), "No such file or directory");
   EXPECT_EQ((*call("panel", "native_info"))["interactive"], false);
-  EXPECT_TRUE(shell_.emitted().empty()); // no announcement after a failed write
+  // The pet window did change, so the pages hear of it although the write failed.
+  ASSERT_EQ(shell_.emitted().size(), 1u);
+  EXPECT_EQ(shell_.emitted()[0].event, "interaction");
+  EXPECT_EQ(shell_.emitted()[0].payload, false);
 }
 
 TEST_F(Commands, SetServerStoresTheNormalForm) {

@@ -34,9 +34,11 @@ Status interaction(Shell &shell, Runtime &runtime, bool enabled) {
   if (Status applied = shell.set_ignore_pointer(kPet, !enabled); !applied) return applied;
   runtime.live_interactive.set(enabled);
   runtime.settings.with([&](Settings &s) { s.interactive = enabled; });
-  if (Status saved = save(runtime); !saved) return saved;
+  Status saved = save(runtime);
+  // The window has changed whether or not the file could be written: the pages
+  // must learn of it, or they show controls the pet no longer acts on.
   shell.emit("interaction", enabled);
-  return done();
+  return saved;
 }
 
 Status pet_opacity(Shell &shell, Runtime &runtime, double value) {

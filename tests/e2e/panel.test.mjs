@@ -60,6 +60,9 @@ describe('a settings file that cannot be written', () => {
   });
 
   it('the pet’s exit button shows the failed save in the pet’s bubble', async () => {
+    // The panel's click made the pet click-through although the save failed; make it
+    // interactive again (failing to save as well) so that its exit button is back.
+    await app.door.eval('panel', 'await window.__LUMOTH_INTERNALS__.invoke("interaction", { enabled: true }).catch(() => {}); return null;');
     await waitFor(() => app.door.eval('pet', 'return document.querySelector(".exit-interaction") !== null'), { what: 'the exit button' });
     await app.door.eval('pet', 'document.querySelector(".exit-interaction").click(); return null;');
     const shown = await waitFor(() => app.door.eval('pet', 'return document.querySelector(".bubble[role=alert]")?.textContent ?? null'), {
