@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeShell, live, paired, renderPanel, settle } from '../panel/fake-shell';
-import type { RoomPanelProps } from '../panel/slots';
+import type { RoomPanelProps } from '../panel/section-props';
 import { panelSlots } from '../panel/slots';
 import type { Action } from '../relay/records';
 import type { Room } from '../relay/room-records';
