@@ -6,6 +6,7 @@ import { fakeShell } from '../panel/fake-shell';
 import { defaultProfile } from '../relay/records';
 import type { PetPhoto, SharedPet } from '../relay/room-records';
 import { initialSnapshot, type Snapshot } from '../relay/snapshot';
+import { quietRoom } from '../room/test-room';
 import { SharedPetSection, type SharedPetSectionProps } from './SharedPetSection';
 
 const T = Date.UTC(2024, 2, 15, 4, 0);
@@ -46,18 +47,7 @@ function snapshotWith(p: SharedPet | undefined, fields: Partial<Snapshot> = {}):
     paired: { id: 'pair', peerId: 'peer' },
     profile: { ...defaultProfile(), nickname: '我' },
     peerProfile: { ...defaultProfile(), nickname: 'TA', avatar: 'cool-cat' },
-    room: {
-      self: 'me',
-      mine: { chatAI: false, tasks: false },
-      peer: { chatAI: false, tasks: false },
-      aiReady: false,
-      quota: { used: 0, limit: 20 },
-      busy: false,
-      chat: [],
-      memories: [],
-      tasks: [],
-      pet: p,
-    },
+    room: quietRoom({ pet: p }),
     ...fields,
   };
 }
