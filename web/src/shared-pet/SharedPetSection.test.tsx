@@ -8,6 +8,7 @@ import type { PetPhoto, SharedPet } from '../relay/room-records';
 import { initialSnapshot, type Snapshot } from '../relay/snapshot';
 import { quietRoom } from '../room/test-room';
 import { SharedPetSection, type SharedPetSectionProps } from './SharedPetSection';
+import { pet } from './test-pet';
 
 const T = Date.UTC(2024, 2, 15, 4, 0);
 
@@ -26,18 +27,6 @@ afterEach(() => {
   cleanup();
   vi.unstubAllGlobals();
   vi.useRealTimers();
-});
-
-const pet = (fields: Partial<SharedPet> = {}): SharedPet => ({
-  kind: 'cat',
-  name: '团团',
-  decoration: 'none',
-  experience: 0,
-  accepted: true,
-  creator: 'me',
-  care: {},
-  day: '2024-03-15',
-  ...fields,
 });
 
 function snapshotWith(p: SharedPet | undefined, fields: Partial<Snapshot> = {}): Snapshot {
