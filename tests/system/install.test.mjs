@@ -133,8 +133,9 @@ describe('the installed program', () => {
     const windows = await waitFor(
       async () => {
         const all = await xWindows(display);
-        const ours = titles.map((title) => all.find((w) => w.title === title));
-        return ours.every(Boolean) && ours[1].state === 'IsViewable' ? ours : null;
+        // The panel is the mapped "Lumoth": the status icon docked in a tray is titled so too.
+        const ours = titles.map((title, i) => all.find((w) => w.title === title && (i !== 1 || w.state === 'IsViewable')));
+        return ours.every(Boolean) ? ours : null;
       },
       { what: 'the three windows', timeout: 30000 },
     );
