@@ -20,7 +20,7 @@ protected:
 
   Expected<Json> call(const std::string &label, const std::string &name, Json args = Json::object()) {
     std::optional<Expected<Json>> answer;
-    const bool handled = dispatcher_.dispatch(shell_, CommandCall{label, name, std::move(args)},
+    const bool handled = dispatcher_.dispatch(shell_, &runtime_, CommandCall{label, name, std::move(args)},
                                               [&](Expected<Json> result) { answer = std::move(result); });
     if (!handled) return fail("not handled");
     EXPECT_TRUE(answer.has_value()) << name << " did not reply";
@@ -35,15 +35,35 @@ protected:
   TempDir dir_;
   MemoryShell shell_;
   Runtime runtime_;
-  Runtime *runtime_ptr_ = &runtime_;
   AsyncRuntime async_;
-  Dispatcher dispatcher_{runtime_ptr_, async_};
+  Dispatcher dispatcher_{async_};
 };
 
 TEST_F(Commands, UnknownNamesAreNotHandled) {
   for (const char *name : {"Native_info", "native_info ", " native_info", "NATIVE_INFO", "nope", ""}) {
     EXPECT_EQ(error("panel", name), "not handled") << name;
   }
+}
+
+TEST_F(Commands, BeforeSetUpEveryCommandIsHandledAndRefused) {
+  const char *names[] = {
+      "native_info", "get_snapshot", "relay",        "publish",    "open_panel",        "open_section",
+      "interaction", "pet_opacity",  "pet_visible",  "set_server", "diagnostic_record", "diagnostic_export",
+      "socket_open", "socket_send",  "socket_close", "pet_menu"};
+  const Json args = {
+      {"command", 1},    {"snapshot", 1}, {"section", "pet"},  {"enabled", true}, {"value", 0.5},
+      {"visible", true}, {"server", "x"}, {"code", "TIMEOUT"}, {"message", 1},    {"x", 1},
+      {"y", 1}};
+  for (const char *name : names) {
+    std::optional<Expected<Json>> answer;
+    const bool handled = dispatcher_.dispatch(shell_, nullptr, CommandCall{"manager", name, args},
+                                              [&](Expected<Json> result) { answer = std::move(result); });
+    ASSERT_TRUE(handled) << name;
+    ASSERT_TRUE(answer.has_value()) << name;
+    ASSERT_FALSE(*answer) << name;
+    EXPECT_EQ(answer->error(), std::string("state not managed for command `") + name + "`");
+  }
+  EXPECT_TRUE(shell_.emitted().empty());
 }
 
 TEST_F(Commands, ArgumentsAreAssembledBeforeTheBody) {

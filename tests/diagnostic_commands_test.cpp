@@ -22,6 +22,14 @@ using testing_support::write_file;
 
 constexpr const char *kUuid = "123e4567-e89b-12d3-a456-426614174000";
 
+// As the dispatcher runs it: the arguments are assembled from the command's list first.
+Expected<Json> record(const CommandCall &call, const std::filesystem::path &profile_dir,
+                      const diagnostics::Clock &clock) {
+  Expected<Json> args = assemble_arguments(call.name, call.args, kDiagnosticRecordArgs);
+  if (!args) return fail(args.error());
+  return diagnostic_record_command(call.label, *args, profile_dir, clock);
+}
+
 struct DiagnosticCommands : testing::Test {
   ScratchFolder profile;
   ScratchFolder desktop;
@@ -44,8 +52,8 @@ TEST_P(DiagnosticWindowRule, OnlyTheManagerMayCall) {
   const WindowCase &c = GetParam();
   CommandCall call{c.label, c.command, Json{{"code", "CLIENT_ERROR"}}};
   Expected<Json> reply = c.command == "diagnostic_record"
-                             ? diagnostic_record_command(call, profile.path(), clock_at(kNow))
-                             : diagnostic_export_command(call, profile.path(), shell, clock_at(kNow));
+                             ? record(call, profile.path(), clock_at(kNow))
+                             : diagnostic_export_command(call.label, profile.path(), shell, clock_at(kNow));
   if (c.allowed) {
     ASSERT_TRUE(reply) << reply.error();
     return;
@@ -77,8 +85,7 @@ class RecordArguments : public DiagnosticCommands, public testing::WithParamInte
 
 TEST_P(RecordArguments, AreAssembledBeforeTheRecord) {
   const ArgumentsCase &c = GetParam();
-  Expected<Json> reply =
-      diagnostic_record_command({"manager", "diagnostic_record", c.args}, profile.path(), clock_at(kNow));
+  Expected<Json> reply = record({"manager", "diagnostic_record", c.args}, profile.path(), clock_at(kNow));
   if (c.error) {
     ASSERT_FALSE(reply);
     EXPECT_NE(reply.error().find(*c.error), std::string::npos) << reply.error();
@@ -110,8 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return info.param.name; });
 
 TEST_F(DiagnosticCommands, RefusedWindowWithBadArgumentsGetsTheArgumentsRejection) {
-  Expected<Json> reply =
-      diagnostic_record_command({"pet", "diagnostic_record", Json::object()}, profile.path(), clock_at(kNow));
+  Expected<Json> reply = record({"pet", "diagnostic_record", Json::object()}, profile.path(), clock_at(kNow));
   ASSERT_FALSE(reply);
   EXPECT_NE(reply.error(), "此窗口无权限");
   EXPECT_NE(reply.error().find("code"), std::string::npos);
@@ -120,16 +126,15 @@ TEST_F(DiagnosticCommands, RefusedWindowWithBadArgumentsGetsTheArgumentsRejectio
 TEST_F(DiagnosticCommands, RecordFailureIsPassedOn) {
   auto not_a_folder = profile / "profile";
   write_file(not_a_folder, "x");
-  Expected<Json> reply = diagnostic_record_command(
-      {"manager", "diagnostic_record", Json{{"code", "TIMEOUT"}}}, not_a_folder, clock_at(kNow));
+  Expected<Json> reply =
+      record({"manager", "diagnostic_record", Json{{"code", "TIMEOUT"}}}, not_a_folder, clock_at(kNow));
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error(), "诊断文件保存失败");
 }
 
 TEST_F(DiagnosticCommands, ExportRepliesWithThePathNamedBySeconds) {
   ASSERT_TRUE(diagnostics::record(profile.path(), "APP_START", std::nullopt, clock_at(kNow)));
-  Expected<Json> reply = diagnostic_export_command({"manager", "diagnostic_export", Json::object()},
-                                                   profile.path(), shell, clock_at(kNow + 999));
+  Expected<Json> reply = diagnostic_export_command("manager", profile.path(), shell, clock_at(kNow + 999));
   ASSERT_TRUE(reply) << reply.error();
   auto expected = desktop / "桌宠诊断-1700000000.json";
   EXPECT_EQ(*reply, Json(expected.string()));
@@ -138,9 +143,9 @@ TEST_F(DiagnosticCommands, ExportRepliesWithThePathNamedBySeconds) {
 
 TEST_F(DiagnosticCommands, TwoExportsInOneSecondShareTheName) {
   CommandCall call{"manager", "diagnostic_export", Json::object()};
-  Expected<Json> first = diagnostic_export_command(call, profile.path(), shell, clock_at(kNow + 100));
+  Expected<Json> first = diagnostic_export_command(call.label, profile.path(), shell, clock_at(kNow + 100));
   ASSERT_TRUE(diagnostics::record(profile.path(), "TIMEOUT", std::nullopt, clock_at(kNow + 200)));
-  Expected<Json> second = diagnostic_export_command(call, profile.path(), shell, clock_at(kNow + 900));
+  Expected<Json> second = diagnostic_export_command(call.label, profile.path(), shell, clock_at(kNow + 900));
   ASSERT_TRUE(first);
   ASSERT_TRUE(second);
   EXPECT_EQ(*first, *second);
@@ -149,16 +154,14 @@ TEST_F(DiagnosticCommands, TwoExportsInOneSecondShareTheName) {
 }
 
 TEST_F(DiagnosticCommands, ClockBeforeTheEpochNamesSecondsZero) {
-  Expected<Json> reply = diagnostic_export_command({"manager", "diagnostic_export", Json::object()},
-                                                   profile.path(), shell, clock_at(-90'000));
+  Expected<Json> reply = diagnostic_export_command("manager", profile.path(), shell, clock_at(-90'000));
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ(*reply, Json((desktop / "桌宠诊断-0.json").string()));
 }
 
 TEST_F(DiagnosticCommands, NoDesktopFolderWritesNothing) {
   shell.desktop_folder.reset();
-  Expected<Json> reply = diagnostic_export_command({"manager", "diagnostic_export", Json::object()},
-                                                   profile.path(), shell, clock_at(kNow));
+  Expected<Json> reply = diagnostic_export_command("manager", profile.path(), shell, clock_at(kNow));
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error(), "无法打开桌面");
   EXPECT_TRUE(folder_names(desktop.path()).empty());
@@ -168,8 +171,7 @@ TEST_F(DiagnosticCommands, DesktopThatCannotBeWrittenFails) {
   auto not_a_folder = desktop / "Desktop";
   write_file(not_a_folder, "x");
   shell.desktop_folder = not_a_folder;
-  Expected<Json> reply = diagnostic_export_command({"manager", "diagnostic_export", Json::object()},
-                                                   profile.path(), shell, clock_at(kNow));
+  Expected<Json> reply = diagnostic_export_command("manager", profile.path(), shell, clock_at(kNow));
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error(), "诊断文件保存失败");
 }
@@ -178,8 +180,7 @@ TEST_F(DiagnosticCommands, PathThatIsNotUtf8IsRepliedWithReplacementCharacters) 
   auto odd = desktop / "desk\xFFtop";
   std::filesystem::create_directory(odd);
   shell.desktop_folder = odd;
-  Expected<Json> reply = diagnostic_export_command({"manager", "diagnostic_export", Json::object()},
-                                                   profile.path(), shell, clock_at(kNow));
+  Expected<Json> reply = diagnostic_export_command("manager", profile.path(), shell, clock_at(kNow));
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ(*reply, Json((desktop / "desk\xEF\xBF\xBDtop" / "桌宠诊断-1700000000.json").string()));
   EXPECT_TRUE(std::filesystem::exists(odd / "桌宠诊断-1700000000.json"));

@@ -27,7 +27,6 @@ void App::stop() {
 Status App::setup(Shell &shell, const BuiltInConfiguration &config) {
   async_.start();
   Status ready = run_setup(shell, profile_, config.default_icon_rgba, runtime_);
-  runtime_ptr_ = runtime_.get();
   if (ready && profile_lock_) {
     profile_lock_->listen([&shell] { shell.run_on_main([&shell] { open_panel(shell); }); });
   }
@@ -41,7 +40,8 @@ bool handle_window_event(Shell &shell, const WindowEvent &event) {
 }
 
 void App::dispatch(Shell &shell, const CommandCall &call, const Reply &reply) {
-  if (!dispatcher_.dispatch(shell, call, reply)) reply(fail("command " + call.name + " not found"));
+  if (!dispatcher_.dispatch(shell, runtime_.get(), call, reply))
+    reply(fail("command " + call.name + " not found"));
 }
 
 } // namespace lumoth

@@ -29,15 +29,14 @@ public:
   bool window_event(Shell &shell, const WindowEvent &event);
   void dispatch(Shell &shell, const CommandCall &call, const Reply &reply);
 
-  Runtime *runtime() const { return runtime_ptr_; }
+  Runtime *runtime() const { return runtime_.get(); }
 
 private:
   std::string profile_;
   std::unique_ptr<InstanceLock> profile_lock_;
-  std::unique_ptr<Runtime> runtime_;
-  Runtime *runtime_ptr_ = nullptr; // set once by the set-up step
-  AsyncRuntime async_;             // worker threads of the relay connection
-  Dispatcher dispatcher_{runtime_ptr_, async_};
+  std::unique_ptr<Runtime> runtime_; // set once by the set-up step
+  AsyncRuntime async_;               // worker threads of the relay connection
+  Dispatcher dispatcher_{async_};
 };
 
 // A close request is refused for every window; the panel hides instead.

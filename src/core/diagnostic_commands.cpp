@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "core/arguments.hpp"
 #include "core/lossy_utf8.hpp"
 #include "core/window_rules.hpp"
 
@@ -14,8 +13,6 @@ namespace {
 constexpr const char *kNoDesktop = "无法打开桌面";
 constexpr const char *kExportPrefix = "桌宠诊断-";
 constexpr const char *kExportSuffix = ".json";
-
-constexpr ArgSpec kRecordArgs[] = {{"code", ArgType::Text}, {"trace", ArgType::OptionalText}};
 
 std::string diagnostics_export_name(std::uint64_t seconds) {
   return kExportPrefix + std::to_string(seconds) + kExportSuffix;
@@ -41,21 +38,19 @@ Expected<std::string> diagnostic_export(const std::string &label, const std::fil
 
 } // namespace
 
-Expected<Json> diagnostic_record_command(const CommandCall &call, const std::filesystem::path &profile_dir,
+Expected<Json> diagnostic_record_command(const std::string &label, const Json &args,
+                                         const std::filesystem::path &profile_dir,
                                          const diagnostics::Clock &clock) {
-  Expected<Json> args = assemble_arguments(call.name, call.args, kRecordArgs);
-  if (!args) return fail(args.error());
   std::optional<std::string> trace;
-  if ((*args)["trace"].is_string()) trace = (*args)["trace"].get<std::string>();
-  auto recorded =
-      diagnostic_record(call.label, profile_dir, (*args)["code"].get<std::string>(), trace, clock);
+  if (args["trace"].is_string()) trace = args["trace"].get<std::string>();
+  auto recorded = diagnostic_record(label, profile_dir, args["code"].get<std::string>(), trace, clock);
   if (!recorded) return fail(recorded.error());
   return Json(nullptr);
 }
 
-Expected<Json> diagnostic_export_command(const CommandCall &call, const std::filesystem::path &profile_dir,
+Expected<Json> diagnostic_export_command(const std::string &label, const std::filesystem::path &profile_dir,
                                          const Shell &shell, const diagnostics::Clock &clock) {
-  auto path = diagnostic_export(call.label, profile_dir, shell, clock);
+  auto path = diagnostic_export(label, profile_dir, shell, clock);
   if (!path) return fail(path.error());
   return Json(*path);
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "core/arguments.hpp"
 #include "core/diagnostics.hpp"
 #include "core/expected.hpp"
 #include "core/json.hpp"
@@ -11,12 +12,17 @@
 
 namespace lumoth {
 
-// Each assembles `code` (text) and `trace` (optional text) from the call's
-// arguments, then applies the window rule (manager only) and runs. Replies:
-// null / the written file's path. `profile_dir` holds diagnostics.json.
-Expected<Json> diagnostic_record_command(const CommandCall &call, const std::filesystem::path &profile_dir,
+// The page arguments of `diagnostic_record`, as the dispatcher assembles them.
+inline constexpr ArgSpec kDiagnosticRecordArgs[] = {{"code", ArgType::Text},
+                                                    {"trace", ArgType::OptionalText}};
+
+// Each applies the window rule (manager only) to the caller's `label` and
+// runs. Replies: null / the written file's path. `profile_dir` holds
+// diagnostics.json; `args` are assembled from kDiagnosticRecordArgs.
+Expected<Json> diagnostic_record_command(const std::string &label, const Json &args,
+                                         const std::filesystem::path &profile_dir,
                                          const diagnostics::Clock &clock = diagnostics::wall_clock());
-Expected<Json> diagnostic_export_command(const CommandCall &call, const std::filesystem::path &profile_dir,
+Expected<Json> diagnostic_export_command(const std::string &label, const std::filesystem::path &profile_dir,
                                          const Shell &shell,
                                          const diagnostics::Clock &clock = diagnostics::wall_clock());
 

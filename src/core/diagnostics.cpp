@@ -21,25 +21,6 @@ constexpr std::array<std::string_view, 8> kAllowedCodes = {
 constexpr std::size_t kTraceIdLength = 36;
 constexpr mode_t kNewFileMode = 0600;
 
-std::optional<std::string> read_whole_file(const std::filesystem::path &path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string text;
-  std::array<char, 16384> buffer;
-  for (;;) {
-    ssize_t n = ::read(fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt; // a folder, or a read error
-    }
-    if (n == 0) break;
-    text.append(buffer.data(), static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return text;
-}
-
 std::string to_text(const Json &value, int indent) {
   // Parsed strings are valid UTF-8 already; replacing keeps a stray byte
   // from turning into an exception.

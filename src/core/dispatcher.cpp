@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <variant>
 #include <vector>
 
 #include "core/arguments.hpp"
@@ -9,18 +10,24 @@
 #include "core/menus.hpp"
 #include "core/messaging_commands.hpp"
 #include "core/relay/socket_commands.hpp"
+#include "core/server_setting.hpp"
 #include "core/window_commands.hpp"
 
 namespace lumoth {
 namespace {
 
-// A body gets the call (its label, and the raw arguments for commands that read
-// their own) and the arguments assembled from the row's list.
+// A body gets the call (for its label) and the arguments assembled from the
+// row's list, and answers at once.
 using Body = std::function<Expected<Json>(Shell &, Runtime &, const CommandCall &call, const Json &args)>;
+// A body that answers later, from a task on the relay's worker threads.
+using LaterBody =
+    std::function<void(Shell &, Runtime &, AsyncRuntime &, const CommandCall &call, const Reply &)>;
 
+// Every command the pages may call: the arguments the dispatcher assembles
+// before the body runs, and the body.
 struct Command {
   std::vector<ArgSpec> args;
-  Body body;
+  std::variant<Body, LaterBody> body;
 };
 
 Expected<Json> null_or(Status status) {
@@ -72,17 +79,27 @@ const std::map<std::string, Command> &commands() {
         [](Shell &, Runtime &rt, auto &call, auto &a) {
           return null_or(set_server(rt, call.label, a["server"]));
         }}},
-      // The two diagnostics commands assemble their own arguments.
       {"diagnostic_record",
-       {{},
-        [](Shell &, Runtime &rt, auto &call, auto &) {
-          return diagnostic_record_command(call, rt.profile_dir());
+       {{std::begin(kDiagnosticRecordArgs), std::end(kDiagnosticRecordArgs)},
+        [](Shell &, Runtime &rt, auto &call, auto &a) {
+          return diagnostic_record_command(call.label, a, rt.profile_dir());
         }}},
       {"diagnostic_export",
        {{},
         [](Shell &sh, Runtime &rt, auto &call, auto &) {
-          return diagnostic_export_command(call, rt.profile_dir(), sh);
+          return diagnostic_export_command(call.label, rt.profile_dir(), sh);
         }}},
+      {"socket_open",
+       {{},
+        LaterBody([](Shell &sh, Runtime &rt, AsyncRuntime &async, const CommandCall &call,
+                     const Reply &reply) {
+          socket_open(
+              rt.relay, async, sh, call.label,
+              [&rt] {
+                return rt.settings.with([](const Settings &s) { return RelaySettings{s.server, s.hidden}; });
+              },
+              reply);
+        })}},
       {"socket_send",
        {{{"message", ArgType::Any}},
         [](Shell &, Runtime &rt, auto &call, auto &a) {
@@ -101,35 +118,24 @@ const std::map<std::string, Command> &commands() {
 
 } // namespace
 
-bool Dispatcher::dispatch(Shell &shell, const CommandCall &call, const Reply &reply) {
-  // The one asynchronous command: a task on the async runtime replies when
-  // the opening exchange has ended.
-  if (call.name == "socket_open") {
-    if (!runtime_) {
-      reply(fail("state not managed for command `socket_open`"));
-      return true;
-    }
-    Runtime &runtime = *runtime_;
-    socket_open(
-        runtime.relay, async_, shell, call.label,
-        [&runtime] {
-          return runtime.settings.with([](const Settings &s) { return RelaySettings{s.server, s.hidden}; });
-        },
-        reply);
-    return true;
-  }
+bool Dispatcher::dispatch(Shell &shell, Runtime *runtime, const CommandCall &call, const Reply &reply) {
   auto found = commands().find(call.name);
   if (found == commands().end()) return false;
-  Expected<Json> args = assemble_arguments(call.name, call.args, found->second.args);
+  const Command &command = found->second;
+  Expected<Json> args = assemble_arguments(call.name, call.args, command.args);
   if (!args) {
     reply(fail(args.error()));
     return true;
   }
-  if (!runtime_) {
+  if (!runtime) {
     reply(fail("state not managed for command `" + call.name + "`"));
     return true;
   }
-  reply(found->second.body(shell, *runtime_, call, *args));
+  if (const Body *now = std::get_if<Body>(&command.body)) {
+    reply((*now)(shell, *runtime, call, *args));
+  } else {
+    std::get<LaterBody>(command.body)(shell, *runtime, async_, call, reply);
+  }
   return true;
 }
 

@@ -10,14 +10,14 @@ namespace lumoth {
 
 class Dispatcher {
 public:
-  // `runtime` is null until the set-up step has created it.
-  Dispatcher(Runtime *const &runtime, AsyncRuntime &async) : runtime_(runtime), async_(async) {}
+  // `async` runs the commands that answer later.
+  explicit Dispatcher(AsyncRuntime &async) : async_(async) {}
 
-  // False for a name that is not a command (no reply is sent).
-  bool dispatch(Shell &shell, const CommandCall &call, const Reply &reply);
+  // False for a name that is not a command (no reply is sent). `runtime` is
+  // null until the set-up step has created it; every command then fails.
+  bool dispatch(Shell &shell, Runtime *runtime, const CommandCall &call, const Reply &reply);
 
 private:
-  Runtime *const &runtime_;
   AsyncRuntime &async_;
 };
 

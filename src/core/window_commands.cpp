@@ -3,7 +3,6 @@
 #include <array>
 #include <cmath>
 
-#include "core/server_address.hpp"
 #include "core/window_rules.hpp"
 
 namespace lumoth {
@@ -54,18 +53,6 @@ Status pet_visible(Shell &shell, Runtime &runtime, const std::string &label, boo
   if (!shell.has_window(kPet)) return fail(kPetNotFound);
   if (Status applied = visible ? shell.show_window(kPet) : shell.hide_window(kPet); !applied) return applied;
   runtime.settings.with([&](Settings &s) { s.hidden = !visible; });
-  return save(runtime);
-}
-
-} // namespace lumoth
-
-namespace lumoth {
-
-Status set_server(Runtime &runtime, const std::string &label, const std::string &server) {
-  if (!is_manager(label)) return fail(kWindowRefused);
-  Expected<std::string> normal = validate_server(server);
-  if (!normal) return fail(normal.error());
-  runtime.settings.with([&](Settings &s) { s.server = *normal; });
   return save(runtime);
 }
 

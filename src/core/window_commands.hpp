@@ -18,7 +18,4 @@ Status interaction(Shell &shell, Runtime &runtime, bool enabled);
 Status pet_opacity(Shell &shell, Runtime &runtime, double value);
 Status pet_visible(Shell &shell, Runtime &runtime, const std::string &label, bool visible);
 
-// Checks, stores and saves a new relay server address (manager only).
-Status set_server(Runtime &runtime, const std::string &label, const std::string &server);
-
 } // namespace lumoth

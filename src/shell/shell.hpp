@@ -61,6 +61,9 @@ struct CommandCall {
 // Answers a command exactly once; may be called later and from any thread.
 using Reply = std::function<void(Expected<Json>)>;
 
+// What every backend answers for a label it has no window for.
+inline Failure window_not_found(const std::string &label) { return fail("window not found: " + label); }
+
 class Shell {
 public:
   virtual ~Shell() = default;

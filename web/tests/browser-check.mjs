@@ -86,8 +86,29 @@ export async function openBrowserCheck({ name, input, root, page = '/index.html'
     process.exit(failed ? 1 : 0);
   }
 
-  return { shots, base, browser, check, finish };
+  /**
+   * A new page in a context of its own (`context`: viewport and the like) that collects page
+   * errors and failed requests, with the stand-in shell when `shell` is given. Resolves once
+   * `ready` shows and, unless `fonts` is false, the fonts have loaded.
+   */
+  async function openPage(query, { ready, context: options = {}, shell, fonts = true }) {
+    const context = await browser.newContext({ deviceScaleFactor: 1, ...options });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()}`));
+    if (shell) await page.addInitScript(fakeShellScript, shell);
+    await page.goto(`${base}${query}`, { waitUntil: 'load' });
+    await page.waitForSelector(ready);
+    if (fonts) await page.evaluate(() => document.fonts.ready);
+    return { page, context, errors };
+  }
+
+  return { shots, base, browser, check, finish, openPage };
 }
+
+/** Where the first element `selector` matches stands on the page. */
+export const box = async (page, selector) => page.locator(selector).first().boundingBox();
 
 export function expect(cond, text) {
   if (!cond) throw new Error(text);

@@ -4,25 +4,14 @@
 // checks what a person would see and what would be sent, and saves screenshots.
 // Usage: node web/tests/days-screens.mjs [screenshot folder, default /tmp/lumoth-screens]
 import { join } from 'node:path';
-import { openBrowserCheck, expect, near } from './browser-check.mjs';
+import { openBrowserCheck, expect, near, box } from './browser-check.mjs';
 
-const { shots, base, browser, check, finish } = await openBrowserCheck({ name: 'days', input: 'tests/days-harness/index.html', page: '/tests/days-harness/index.html' });
+const { shots, check, finish, openPage } = await openBrowserCheck({ name: 'days', input: 'tests/days-harness/index.html', page: '/tests/days-harness/index.html' });
 
 const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 
-async function open(query = '', viewport = { width: 760, height: 1000 }) {
-  const context = await browser.newContext({ viewport, deviceScaleFactor: 1 });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()}`));
-  await page.goto(`${base}${query}`, { waitUntil: 'load' });
-  await page.waitForSelector('#days');
-  await page.evaluate(() => document.fonts.ready);
-  return { page, context, errors };
-}
-
-const box = async (page, selector) => page.locator(selector).first().boundingBox();
+const open = (query = '', viewport = { width: 760, height: 1000 }) =>
+  openPage(query, { ready: '#days', context: { viewport } });
 const style = (page, selector, props) =>
   page.locator(selector).first().evaluate((el, names) => {
     const s = getComputedStyle(el);

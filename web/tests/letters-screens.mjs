@@ -5,9 +5,9 @@
 // person would see and what is relayed, and saves screenshots.
 // Usage: node web/tests/letters-screens.mjs [screenshot folder, default /tmp/lumoth-screens]
 import { join } from 'node:path';
-import { openBrowserCheck, expect, near, fakeShellScript, waitUntil, webDir } from './browser-check.mjs';
+import { openBrowserCheck, expect, near, waitUntil, webDir, box } from './browser-check.mjs';
 
-const { shots, base, browser, check, finish } = await openBrowserCheck({ name: 'letters', root: join(webDir, 'tests/letters-harness') });
+const { shots, check, finish, openPage } = await openBrowserCheck({ name: 'letters', root: join(webDir, 'tests/letters-harness') });
 
 
 /** The window shell's internals as the panel sees them; window.__emit delivers events. */
@@ -51,20 +51,12 @@ const snapshot = {
   receiptOrder: [],
 };
 
-async function open({ viewport = { width: 760, height: 1000 }, drafts = {}, snap = snapshot } = {}) {
-  const context = await browser.newContext({ viewport, deviceScaleFactor: 1 });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()}`));
-  await page.addInitScript(fakeShellScript, { nativeInfo: { hidden: false, interactive: false, opacity: 1, profile: 'default', server: SERVER }, snapshot: snap, drafts });
-  await page.goto(base, { waitUntil: 'load' });
-  await page.waitForSelector('.letters');
-  await page.evaluate(() => document.fonts.ready);
-  return { page, context, errors };
-}
-
-const box = async (page, selector) => page.locator(selector).first().boundingBox();
+const open = ({ viewport = { width: 760, height: 1000 }, drafts = {}, snap = snapshot } = {}) =>
+  openPage('', {
+    ready: '.letters',
+    context: { viewport },
+    shell: { nativeInfo: { hidden: false, interactive: false, opacity: 1, profile: 'default', server: SERVER }, snapshot: snap, drafts },
+  });
 const relayed = (page) => page.evaluate(() => window.__calls.filter((c) => c.cmd === 'relay').map((c) => c.args.command));
 
 {

@@ -4,26 +4,14 @@
 // checks what a person would see and saves screenshots.
 // Usage: node web/tests/panel-screens.mjs [screenshot folder, default /tmp/lumoth-screens]
 import { join } from 'node:path';
-import { openBrowserCheck, expect, near, fakeShellScript } from './browser-check.mjs';
+import { openBrowserCheck, expect, near, box } from './browser-check.mjs';
 
-const { shots, base, browser, check, finish } = await openBrowserCheck({ name: 'panel' });
+const { shots, browser, check, finish, openPage } = await openBrowserCheck({ name: 'panel' });
 
 
 
-async function open(query, { viewport = { width: 760, height: 900 }, shell } = {}) {
-  const context = await browser.newContext({ viewport, deviceScaleFactor: 1 });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()}`));
-  if (shell) await page.addInitScript(fakeShellScript, shell);
-  await page.goto(`${base}${query}`, { waitUntil: 'load' });
-  await page.waitForSelector('main.panel');
-  await page.evaluate(() => document.fonts.ready);
-  return { page, context, errors };
-}
-
-const box = async (page, selector) => page.locator(selector).first().boundingBox();
+const open = (query, { viewport = { width: 760, height: 900 }, shell } = {}) =>
+  openPage(query, { ready: 'main.panel', context: { viewport }, shell });
 
 // ---------- browser preview, companion demo ----------
 {

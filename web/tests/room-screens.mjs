@@ -4,9 +4,9 @@
 // suggestions and icebreaker tasks, checks what a person would see and saves screenshots.
 // Usage: node web/tests/room-screens.mjs [screenshot folder, default /tmp/lumoth-screens]
 import { join } from 'node:path';
-import { openBrowserCheck, expect, near, fakeShellScript } from './browser-check.mjs';
+import { openBrowserCheck, expect, near, box } from './browser-check.mjs';
 
-const { shots, base, browser, check, finish } = await openBrowserCheck({ name: 'room' });
+const { shots, check, finish, openPage } = await openBrowserCheck({ name: 'room' });
 
 
 /** The window shell's internals, standing in: answers and records commands, emits events. */
@@ -75,20 +75,14 @@ const snapshot = {
 };
 
 async function open({ viewport = { width: 760, height: 900 }, shot = snapshot } = {}) {
-  const context = await browser.newContext({ viewport, deviceScaleFactor: 1, timezoneId: 'Asia/Shanghai', locale: 'zh-CN' });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()}`));
-  await page.addInitScript(fakeShellScript, { nativeInfo: { hidden: false, interactive: false, opacity: 1, profile: 'default', server: shot.server }, snapshot: shot });
-  await page.goto(`${base}?view=panel`, { waitUntil: 'load' });
-  await page.waitForSelector('section#room');
-  await page.evaluate(() => document.fonts.ready);
-  const relayed = async () => (await page.evaluate(() => window.__calls)).filter((c) => c.cmd === 'relay').map((c) => c.args.command);
-  return { page, context, errors, relayed };
+  const opened = await openPage('?view=panel', {
+    ready: 'section#room',
+    context: { viewport, timezoneId: 'Asia/Shanghai', locale: 'zh-CN' },
+    shell: { nativeInfo: { hidden: false, interactive: false, opacity: 1, profile: 'default', server: shot.server }, snapshot: shot },
+  });
+  const relayed = async () => (await opened.page.evaluate(() => window.__calls)).filter((c) => c.cmd === 'relay').map((c) => c.args.command);
+  return { ...opened, relayed };
 }
-
-const box = async (page, selector) => page.locator(selector).first().boundingBox();
 const shoot = async (page, name) => {
   const card = page.locator('section#room');
   await card.screenshot({ path: join(shots, name) });

@@ -6,19 +6,11 @@ import { join } from 'node:path';
 import { PNG } from 'pngjs';
 import { openBrowserCheck, expect, framesAdvance, observeFor } from './browser-check.mjs';
 
-const { shots, base, browser, check, finish } = await openBrowserCheck({ name: 'page' });
+const { shots, check, finish, openPage } = await openBrowserCheck({ name: 'page' });
 
 
-async function open(query, options = {}) {
-  const context = await browser.newContext({ viewport: { width: 760, height: 900 }, deviceScaleFactor: 1, ...options });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()}`));
-  await page.goto(`${base}${query}`, { waitUntil: 'load' });
-  await page.waitForSelector('main');
-  return { page, context, errors };
-}
+const open = (query, options = {}) =>
+  openPage(query, { ready: 'main', context: { viewport: { width: 760, height: 900 }, ...options }, fonts: false });
 
 /** Natural sizes of the sheet images that the page's drawings point at. */
 async function sheetSizes(page, selector) {

@@ -4,24 +4,13 @@
 // Chromium through adopting, caring, the album and a game, and saves screenshots.
 // Usage: node web/tests/shared-pet-screens.mjs [screenshot folder, default /tmp/lumoth-screens]
 import { join } from 'node:path';
-import { openBrowserCheck, expect, near, animationsDone, framesAdvance, observeFor } from './browser-check.mjs';
+import { openBrowserCheck, expect, near, animationsDone, framesAdvance, observeFor, box } from './browser-check.mjs';
 
-const { shots, base, browser, check, finish } = await openBrowserCheck({ name: 'shared-pet', input: 'tests/harness/shared-pet.html', page: '/tests/harness/shared-pet.html' });
+const { shots, check, finish, openPage } = await openBrowserCheck({ name: 'shared-pet', input: 'tests/harness/shared-pet.html', page: '/tests/harness/shared-pet.html' });
 
 
-async function open(query, { viewport = { width: 760, height: 1000 }, reducedMotion = 'no-preference' } = {}) {
-  const context = await browser.newContext({ viewport, deviceScaleFactor: 1, reducedMotion });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()}`));
-  await page.goto(`${base}${query}`, { waitUntil: 'load' });
-  await page.waitForSelector('.shared-pet');
-  await page.evaluate(() => document.fonts.ready);
-  return { page, context, errors };
-}
-
-const box = async (page, selector) => page.locator(selector).first().boundingBox();
+const open = (query, { viewport = { width: 760, height: 1000 }, reducedMotion = 'no-preference' } = {}) =>
+  openPage(query, { ready: '.shared-pet', context: { viewport, reducedMotion } });
 const style = (page, selector, prop) => page.locator(selector).first().evaluate((e, p) => getComputedStyle(e)[p], prop);
 /** The pointer away and the buttons' colour transitions over. */
 async function settle(page) {

@@ -4,27 +4,15 @@
 // preview, checks what a person would see and saves screenshots.
 // Usage: node web/tests/status-screens.mjs [screenshot folder, default /tmp/lumoth-screens]
 import { join } from 'node:path';
-import { openBrowserCheck, expect, near, fakeShellScript, waitUntil } from './browser-check.mjs';
+import { openBrowserCheck, expect, near, waitUntil, box } from './browser-check.mjs';
 
-const { shots, base, browser, check, finish } = await openBrowserCheck({ name: 'status' });
+const { shots, browser, check, finish, openPage } = await openBrowserCheck({ name: 'status' });
 
 
 /** A stand-in for the window shell's internals; `pet_menu` fails while window.__menuFails is set. */
 
-async function open(query, { viewport = { width: 760, height: 900 }, shell } = {}) {
-  const context = await browser.newContext({ viewport, deviceScaleFactor: 1 });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()}`));
-  if (shell) await page.addInitScript(fakeShellScript, shell);
-  await page.goto(`${base}${query}`, { waitUntil: 'load' });
-  await page.waitForSelector('main.panel');
-  await page.evaluate(() => document.fonts.ready);
-  return { page, context, errors };
-}
-
-const box = async (page, selector) => page.locator(selector).first().boundingBox();
+const open = (query, { viewport = { width: 760, height: 900 }, shell } = {}) =>
+  openPage(query, { ready: 'main.panel', context: { viewport }, shell });
 const boxes = (page, selector) => page.locator(selector).evaluateAll((els) => els.map((e) => e.getBoundingClientRect().toJSON()));
 
 const server0 = 'https://relay.example';

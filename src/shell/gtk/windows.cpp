@@ -6,8 +6,6 @@
 
 namespace lumoth::gtk {
 
-Failure window_not_found(const std::string &label) { return fail("window not found: " + label); }
-
 Windows::Windows(const BuiltInConfiguration &config, CloseRequest close_requested)
     : config_(config), close_requested_(std::move(close_requested)) {
   commons_.accel_group = gtk_accel_group_new();

@@ -52,6 +52,4 @@ private:
   LinkOpener links_;
 };
 
-Failure window_not_found(const std::string &label);
-
 } // namespace lumoth::gtk

@@ -1,5 +1,7 @@
 #include "shell/memory/memory_shell.hpp"
 
+#include "core/config.hpp"
+
 namespace lumoth {
 
 MemoryShell::MemoryShell(std::vector<std::string> labels) {
@@ -12,7 +14,7 @@ bool MemoryShell::has_window(const std::string &label) const { return windows.co
 Status MemoryShell::window_op(const std::string &label, const std::function<void(Window &)> &op) {
   if (fail_window_ops) return fail(*fail_window_ops);
   auto it = windows.find(label);
-  if (it == windows.end()) return fail("window not found: " + label);
+  if (it == windows.end()) return window_not_found(label);
   op(it->second);
   return done();
 }
@@ -28,7 +30,7 @@ Status MemoryShell::focus_window(const std::string &label) {
 }
 Expected<bool> MemoryShell::is_visible(const std::string &label) const {
   auto it = windows.find(label);
-  if (it == windows.end()) return fail("window not found: " + label);
+  if (it == windows.end()) return window_not_found(label);
   return it->second.visible;
 }
 Status MemoryShell::set_focusable(const std::string &label, bool focusable) {
@@ -43,14 +45,14 @@ Status MemoryShell::set_position(const std::string &label, double x, double y) {
 Expected<std::optional<Monitor>> MemoryShell::current_monitor(const std::string &label) const {
   if (fail_monitor_query) return fail(*fail_monitor_query);
   auto it = windows.find(label);
-  if (it == windows.end()) return fail("window not found: " + label);
+  if (it == windows.end()) return window_not_found(label);
   return it->second.monitor;
 }
 Status MemoryShell::start_dragging(const std::string &label) {
   return window_op(label, [](Window &w) { ++w.drags; });
 }
 Status MemoryShell::popup_menu(const std::string &label, const Menu &menu, double x, double y) {
-  if (!has_window(label)) return fail("window not found: " + label);
+  if (!has_window(label)) return window_not_found(label);
   popups.push_back({label, menu, x, y});
   return done();
 }
@@ -88,7 +90,7 @@ Expected<std::filesystem::path> MemoryShell::desktop_dir() const {
   if (!desktop_folder) return fail("no desktop folder");
   return *desktop_folder;
 }
-std::string MemoryShell::app_version() const { return "0.8.4"; }
+std::string MemoryShell::app_version() const { return kVersion; }
 void MemoryShell::quit(int status) { quit_status = status; }
 
 void MemoryShell::choose_menu(const std::string &id) {

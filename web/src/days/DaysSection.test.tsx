@@ -5,7 +5,8 @@ import type { PanelDeps } from '../panel/deps';
 import type { StoredDay } from '../relay/records';
 import { initialSnapshot } from '../relay/snapshot';
 import type { Snapshot } from '../relay/snapshot';
-import { DaysSection } from './DaysSection';
+import type { Timers } from '../characters/timers';
+import { DaysSection, TODAY_REFRESH_MS } from './DaysSection';
 
 const PEER = 'peer-1';
 const ME = 'me-1';
@@ -36,7 +37,7 @@ const day = (extra: Partial<StoredDay> = {}): StoredDay => ({
 /** Noon, local time, so that the machine's zone never moves the day. */
 const at = (date: string, time = '12:00:00') => new Date(`${date}T${time}`).getTime();
 
-function setup(snapshot: Snapshot, options: { today?: string; handOver?: () => Promise<void> } = {}) {
+function setup(snapshot: Snapshot, options: { today?: string; handOver?: () => Promise<void>; timers?: Timers } = {}) {
   const sent: ControlMessage[] = [];
   const handed: ControlMessage[] = [];
   let clock = at(options.today ?? '2025-06-01');
@@ -51,6 +52,7 @@ function setup(snapshot: Snapshot, options: { today?: string; handOver?: () => P
     profileName: 'default',
     deps,
     now: () => clock,
+    timers: options.timers,
   };
   const view = render(<DaysSection snapshot={snapshot} {...props} />);
   return {
@@ -202,6 +204,33 @@ describe('countdowns', () => {
     expect(vi.getTimerCount()).toBe(1);
     view.unmount();
     expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it('move on by the timers the section is given, and stop them with the section', () => {
+    const ticks = new Map<number, () => void>();
+    const refused = () => {
+      throw new Error('the days section needs only its interval');
+    };
+    const timers: Timers = {
+      setTimeout: refused,
+      clearTimeout: refused,
+      setInterval: (fn, ms) => {
+        expect(ms).toBe(TODAY_REFRESH_MS);
+        ticks.set(ticks.size + 1, fn);
+        return ticks.size;
+      },
+      clearInterval: (handle) => void ticks.delete(handle as number),
+    };
+    const days = [day({ kind: 'meet', date: '2025-06-02', remind: 0 })];
+    const view = setup(snap({ days }), { today: '2025-06-01', timers });
+    expect([...ticks.keys()]).toEqual([1]);
+    view.setClock(at('2025-06-02', '00:00:05'));
+    act(() => ticks.get(1)!());
+    expect(countdowns(view.container)).toEqual(['就是今天']);
+    view.update(snap({ days }));
+    expect([...ticks.keys()]).toEqual([1]);
+    view.unmount();
+    expect(ticks.size).toBe(0);
   });
 });
 

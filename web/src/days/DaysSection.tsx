@@ -1,9 +1,10 @@
 // "我们的小日子": the couple's shared days with their countdowns, near reminders and the
 // form that proposes a new one. Days become shared once the partner confirms them.
 import { useEffect, useRef, useState } from 'preact/hooks';
+import { pageTimers, type Timers } from '../characters/timers';
 import { ShowMore, useShownPart } from '../panel/shown-part';
 import { handOff, useRelayWait } from '../panel/relay-wait';
-import type { SectionProps } from '../panel/slots';
+import type { SectionProps } from '../panel/section-props';
 import { localToday } from '../relay/days';
 import { dayAccept, dayAdd, dayRemove } from '../relay/operations';
 import { DayForm } from './DayForm';
@@ -21,9 +22,11 @@ export const TODAY_REFRESH_MS = 60_000;
 export interface DaysSectionProps extends SectionProps {
   /** The clock that decides today; the machine's by default. */
   now?: () => number;
+  /** What moves today on; the page's by default. */
+  timers?: Timers;
 }
 
-export function DaysSection({ snapshot, send, deps, now = Date.now }: DaysSectionProps) {
+export function DaysSection({ snapshot, send, deps, now = Date.now, timers = pageTimers }: DaysSectionProps) {
   const [today, setToday] = useState(() => localToday(now()));
   const [formOpen, setFormOpen] = useState(false);
   const [draft, setDraft] = useState<DayDraft>(() => initialDraft(localToday(now())));
@@ -31,11 +34,13 @@ export function DaysSection({ snapshot, send, deps, now = Date.now }: DaysSectio
   const busy = useRelayWait(snapshot, (s) => s.days);
   const [formError, setFormError] = useState('');
 
-  const clock = useRef(now);
-  clock.current = now;
+  // Started once: a new clock or timers object does not restart the refresh.
+  const drive = useRef({ now, timers });
+  drive.current = { now, timers };
   useEffect(() => {
-    const timer = setInterval(() => setToday(localToday(clock.current())), TODAY_REFRESH_MS);
-    return () => clearInterval(timer);
+    const { timers } = drive.current;
+    const handle = timers.setInterval(() => setToday(localToday(drive.current.now())), TODAY_REFRESH_MS);
+    return () => timers.clearInterval(handle);
   }, []);
 
   const days = snapshot.days ?? [];

@@ -1,11 +1,11 @@
 import { act, cleanup, fireEvent, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeShell, live, paired, renderPanel, settle } from '../panel/fake-shell';
-import type { RoomPanelProps } from '../panel/slots';
+import type { RoomPanelProps } from '../panel/section-props';
 import { panelSlots } from '../panel/slots';
 import type { Action } from '../relay/records';
-import type { Room } from '../relay/room-records';
 import type { Snapshot } from '../relay/snapshot';
+import { quietRoom } from '../room/test-room';
 import { memoryStorage } from './test-storage';
 
 const SERVER = 'https://r.example';
@@ -13,17 +13,7 @@ const NOTE_KEY = `note:${SERVER}:pair-1:default`;
 const DRAWING_KEY = `drawing:${SERVER}:pair-1:default`;
 const SENT_ID = '00000001-aaaa-4bbb-8ccc-dddddddddddd';
 
-const room: Room = {
-  self: 'me',
-  mine: { chatAI: false, tasks: false },
-  peer: { chatAI: false, tasks: false },
-  aiReady: false,
-  quota: { used: 0, limit: 20 },
-  busy: false,
-  chat: [],
-  memories: [],
-  tasks: [],
-};
+const room = quietRoom();
 
 /** The room panel as far as letters go: it shows the block only while there is a room. */
 const sections = {

@@ -3,7 +3,7 @@
 import { useEffect, useRef } from 'preact/hooks';
 import { DrawingComposer } from '../drawings';
 import { partnerReachable } from '../panel/partner';
-import type { SectionProps } from '../panel/slots';
+import type { SectionProps } from '../panel/section-props';
 import { Inbox } from './Inbox';
 import { NoteComposer } from './NoteComposer';
 import type { LettersState, LettersTab } from './state';

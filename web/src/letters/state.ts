@@ -1,6 +1,7 @@
 // The letters state, held by the panel page so that a draft, a reply target and a note in
 // flight outlive the letters block while the room panel hides it.
 import { useEffect, useRef, useState } from 'preact/hooks';
+import { useResetOn } from '../panel/reset-on';
 import type { ControlMessage } from '../control';
 import type { Action } from '../relay/records';
 import type { Snapshot } from '../relay/snapshot';
@@ -54,22 +55,15 @@ export function useLettersState(snapshot: Snapshot, profileName: string, deps: L
   const drawingKey = pairId === null ? null : drawingDraftKey({ ...scope, pairId });
 
   const [tab, setTab] = useState<LettersTab>('text');
-  const [, rerender] = useState(0);
-  // Started afresh, in the same render, for every server, pair and profile. A note in
-  // flight is let go as well: the pair's receipts are reset, so it would never settle and
-  // would keep the send button disabled for good.
-  const held = useRef<{ key: string; note: NoteState } | null>(null);
-  if (held.current === null || held.current.key !== key) {
-    const draft = noteKey === null ? '' : (readStored(noteKey) ?? '');
-    held.current = { key, note: { draft, replyTarget: null, sendingId: null } };
-  }
-  const note = held.current.note;
-  // Bound to the scope it was made in: a late answer for another pair changes nothing.
-  const update = (change: (n: NoteState) => NoteState) => {
-    if (held.current?.key !== key) return;
-    held.current = { key, note: change(held.current.note) };
-    rerender((n) => n + 1);
-  };
+  // Started afresh for every server, pair and profile. A note in flight is let go as well:
+  // the pair's receipts are reset, so it would never settle and would keep the send button
+  // disabled for good. Bound to the scope it was made in, `update` lets a late answer for
+  // another pair change nothing.
+  const [note, update] = useResetOn<NoteState>(key, () => ({
+    draft: noteKey === null ? '' : (readStored(noteKey) ?? ''),
+    replyTarget: null,
+    sendingId: null,
+  }));
 
   // The previous pair's drafts go when the pairing changes; the first pair seen removes nothing.
   const remembered = useRef<string | null>(null);

@@ -4,7 +4,7 @@ import { careActions } from '../relay/labels';
 import type { Snapshot } from '../relay/snapshot';
 import { fakeShell, live, paired, renderPanel, settle, snap } from './fake-shell';
 import { panelSlots } from './slots';
-import type { PanelSections, SectionProps, SettingsSectionProps } from './slots';
+import type { PanelSections, SectionProps, SettingsSectionProps } from './section-props';
 
 const T0 = Date.UTC(2024, 2, 14, 1, 5); // 09:05 in Shanghai
 const savedTz = process.env.TZ;

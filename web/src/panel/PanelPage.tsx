@@ -22,7 +22,7 @@ import { PeerCard } from './PeerCard';
 import { receiptsInOrder } from './receipts';
 import { ReceiptsList } from './ReceiptsList';
 import { panelSlots } from './slots';
-import type { PanelSections } from './slots';
+import type { PanelSections } from './section-props';
 import './panel.css';
 
 export interface PanelPageProps {

@@ -5,7 +5,7 @@ import { initialSnapshot } from '../relay/snapshot';
 import type { Snapshot } from '../relay/snapshot';
 import type { PanelDeps } from './deps';
 import { PanelPage } from './PanelPage';
-import type { PanelSections } from './slots';
+import type { PanelSections } from './section-props';
 
 export interface FakeShellOptions {
   insideShell?: boolean;

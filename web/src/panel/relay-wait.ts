@@ -27,6 +27,9 @@ export interface RelayWait {
  * nothing) or a failure arrives; and when the hand-off fails.
  */
 export function useRelayWait<S extends Pick<Snapshot, 'error'>>(snapshot: S, record: (s: S) => unknown): RelayWait {
+  // Not a reset to a start value, so not `useResetOn`: the wait ends by comparing the new
+  // snapshot with the one seen before. The write while rendering is safe for the same reason:
+  // it runs once per new snapshot, and a second render of that snapshot changes nothing.
   const held = useRef({ busy: false, firstSince: false, seen: snapshot, attempt: 0 });
   const [, rerender] = useState(0);
   const w = held.current;

@@ -1,6 +1,6 @@
 // Long lists render only a part: the relay's word is the only bound on how much it sends, and
 // a page that builds every row of a 30,000-letter mailbox freezes the panel for many seconds.
-import { useRef, useState } from 'preact/hooks';
+import { useResetOn } from './reset-on';
 
 export interface ShownPart {
   /** How many rows to render. */
@@ -15,18 +15,10 @@ export interface ShownPart {
  * for earlier are let go.
  */
 export function useShownPart(total: number, step: number, key = ''): ShownPart {
-  const held = useRef({ key, extra: 0 });
-  const [, rerender] = useState(0);
-  if (held.current.key !== key || total <= step) held.current = { key, extra: 0 };
-  const count = Math.min(total, step + held.current.extra);
-  const more =
-    count < total
-      ? () => {
-          held.current = { key: held.current.key, extra: held.current.extra + step };
-          rerender((n) => n + 1);
-        }
-      : null;
-  return { count, more };
+  // A short list shows every row whatever was asked for, so becoming short reads as a new key.
+  const [extra, setExtra] = useResetOn(JSON.stringify([key, total <= step]), () => 0);
+  const count = Math.min(total, step + extra);
+  return { count, more: count < total ? () => setExtra((asked) => asked + step) : null };
 }
 
 export function ShowMore({ part, label }: { part: ShownPart; label: string }) {

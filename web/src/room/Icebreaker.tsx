@@ -1,6 +1,6 @@
 // The icebreaker fold of the chat tab: starts tasks, lists them and shows one. It opens by
 // itself while the partner's invitation waits.
-import { useResetOn } from '../panel/frame-state';
+import { useResetOn } from '../panel/reset-on';
 import { aiAssist, taskCreate } from '../relay/operations';
 import { TASK_GOAL_MAX } from '../relay/room-records';
 import type { RoomView } from './context';

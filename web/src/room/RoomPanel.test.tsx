@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { SectionProps } from '../panel/slots';
+import type { SectionProps } from '../panel/section-props';
 import type { Snapshot } from '../relay/snapshot';
 import type { SharedPetProps } from './parts';
 import { makeRoom, message, PEER, renderRoom, roomSnapshot, SELF, T0, task, uid } from './testing';

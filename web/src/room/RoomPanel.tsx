@@ -1,7 +1,7 @@
 // The room panel: the pair's shared room in three tabs. It keeps no room data of its own;
 // everything shown comes from the snapshot's `room`, every action is a control message.
 import { useEffect } from 'preact/hooks';
-import type { RoomPanelProps, SectionProps } from '../panel/slots';
+import type { RoomPanelProps, SectionProps } from '../panel/section-props';
 import { roomFailureText } from '../relay/errors';
 import { chatLocate } from '../relay/operations';
 import type { Room } from '../relay/room-records';

@@ -1,6 +1,6 @@
 // What the room panel hands the views inside its tabs.
 import type { PanelDeps } from '../panel/deps';
-import type { SectionProps } from '../panel/slots';
+import type { SectionProps } from '../panel/section-props';
 import type { Room } from '../relay/room-records';
 import type { Snapshot } from '../relay/snapshot';
 import type { RoomViewState, UpdateView } from './view-state';

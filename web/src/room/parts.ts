@@ -1,6 +1,6 @@
 // The sections that live in the room panel's tabs but are built on their own.
 import type { ComponentType } from 'preact';
-import type { SectionProps } from '../panel/slots';
+import type { SectionProps } from '../panel/section-props';
 
 /** The shared-pet section also gets the room panel's flag: every control that sends is off. */
 export interface SharedPetProps extends SectionProps {

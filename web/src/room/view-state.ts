@@ -1,6 +1,6 @@
 // What the room panel remembers between renderings. None of it is stored; all of it starts
 // again when the pair changes (a new pairing, or the pairing ends).
-import { useRef, useState } from 'preact/hooks';
+import { useResetOn } from '../panel/reset-on';
 import type { PendingChat, PendingMemory, RoomTab } from './rules';
 
 export interface RoomViewState {
@@ -37,15 +37,7 @@ export type UpdateView = (patch: Partial<RoomViewState>) => void;
  * handler all hold; a new pair key replaces the whole state in the render that sees it.
  */
 export function useRoomViewState(pairKey: string): [RoomViewState, UpdateView] {
-  const held = useRef<{ key: string; value: RoomViewState } | null>(null);
-  const [, rerender] = useState(0);
-  if (held.current === null || held.current.key !== pairKey) held.current = { key: pairKey, value: initialViewState() };
-  const store = held.current;
-  const update: UpdateView = (patch) => {
-    // A handler of an earlier pair must not write into the new pair's state.
-    if (held.current !== store) return;
-    store.value = { ...store.value, ...patch };
-    rerender((n) => n + 1);
-  };
-  return [store.value, update];
+  // A handler of an earlier pair does not write into the new pair's state.
+  const [view, setView] = useResetOn(pairKey, initialViewState);
+  return [view, (patch) => setView((current) => ({ ...current, ...patch }))];
 }

@@ -1,7 +1,7 @@
 // "桌宠与连接设置": the diagnostics box, the pet's quick menu, the character preview, the
 // relay address and the unpairing. Everything but the pet menu is a control message.
 import { CharacterGallery } from '../characters';
-import type { SettingsSectionProps } from '../panel/slots';
+import type { SettingsSectionProps } from '../panel/section-props';
 import { draftFrom } from '../status/rules';
 import { DiagnosticsBox } from './DiagnosticsBox';
 import { RelayAddress } from './RelayAddress';

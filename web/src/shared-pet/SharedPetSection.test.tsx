@@ -6,7 +6,9 @@ import { fakeShell } from '../panel/fake-shell';
 import { defaultProfile } from '../relay/records';
 import type { PetPhoto, SharedPet } from '../relay/room-records';
 import { initialSnapshot, type Snapshot } from '../relay/snapshot';
+import { quietRoom } from '../room/test-room';
 import { SharedPetSection, type SharedPetSectionProps } from './SharedPetSection';
+import { pet } from './test-pet';
 
 const T = Date.UTC(2024, 2, 15, 4, 0);
 
@@ -27,18 +29,6 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-const pet = (fields: Partial<SharedPet> = {}): SharedPet => ({
-  kind: 'cat',
-  name: '团团',
-  decoration: 'none',
-  experience: 0,
-  accepted: true,
-  creator: 'me',
-  care: {},
-  day: '2024-03-15',
-  ...fields,
-});
-
 function snapshotWith(p: SharedPet | undefined, fields: Partial<Snapshot> = {}): Snapshot {
   return {
     ...initialSnapshot('https://relay.example'),
@@ -46,18 +36,7 @@ function snapshotWith(p: SharedPet | undefined, fields: Partial<Snapshot> = {}):
     paired: { id: 'pair', peerId: 'peer' },
     profile: { ...defaultProfile(), nickname: '我' },
     peerProfile: { ...defaultProfile(), nickname: 'TA', avatar: 'cool-cat' },
-    room: {
-      self: 'me',
-      mine: { chatAI: false, tasks: false },
-      peer: { chatAI: false, tasks: false },
-      aiReady: false,
-      quota: { used: 0, limit: 20 },
-      busy: false,
-      chat: [],
-      memories: [],
-      tasks: [],
-      pet: p,
-    },
+    room: quietRoom({ pet: p }),
     ...fields,
   };
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { SharedPet } from '../relay/room-records';
+import { pet } from './test-pet';
 import {
   adoptable,
   canTakePhoto,
@@ -10,18 +10,6 @@ import {
   photoDay,
   shortTimeText,
 } from './rules';
-
-const pet = (fields: Partial<SharedPet> = {}): SharedPet => ({
-  kind: 'cat',
-  name: '团团',
-  decoration: 'none',
-  experience: 0,
-  accepted: true,
-  creator: 'me',
-  care: {},
-  day: '2024-03-15',
-  ...fields,
-});
 
 const photo = (id: string, at: number) => ({ id, at, name: '团团', kind: 'cat' as const, decoration: 'none' as const, profiles: [] });
 

@@ -1,7 +1,7 @@
 // "我的小分身": my own character as the partner sees it, and the form that shares a new
 // character, nickname, mood, activity and colour for a chosen time.
 import { Character } from '../characters';
-import type { SectionProps } from '../panel/slots';
+import type { SectionProps } from '../panel/section-props';
 import { NICKNAME_MAX } from '../relay/records';
 import { CharacterChoice } from './CharacterChoice';
 import { useStatusEditor } from './editor-state';

@@ -1,7 +1,7 @@
 // One line of care about the partner's weather, and the user's own city sharing. The city is
 // picked by hand: no location is read and no distance shown.
-import type { SectionProps } from '../panel/slots';
-import { useResetOn } from '../panel/frame-state';
+import type { SectionProps } from '../panel/section-props';
+import { useResetOn } from '../panel/reset-on';
 import { cities } from '../relay/cities';
 import { weatherWhisper } from '../relay/weather';
 import { WEATHER_FALLBACK, placeSetFor, storedChoice, storedKey, unlistedCityLabel, unlistedStoredCity } from './choice';

@@ -11,6 +11,7 @@ import { defaultProfile } from '../../src/relay/records';
 import type { Profile } from '../../src/relay/records';
 import type { Game, GameRound, PetPhoto, SharedPet } from '../../src/relay/room-records';
 import { initialSnapshot, type Snapshot } from '../../src/relay/snapshot';
+import { quietRoom } from '../../src/room/test-room';
 import { SharedPetSection } from '../../src/shared-pet';
 
 const HOUR = 3_600_000;
@@ -87,18 +88,7 @@ function snapshotFor(scene: Scene): Snapshot {
     paired: { id: 'pair', peerId: 'peer' },
     profile: me,
     peerProfile: { ...partner, avatar: scene.peerAvatar ?? 'cool-cat' },
-    room: {
-      self: 'me',
-      mine: { chatAI: false, tasks: false },
-      peer: { chatAI: false, tasks: false },
-      aiReady: false,
-      quota: { used: 0, limit: 20 },
-      busy: false,
-      chat: [],
-      memories: [],
-      tasks: [],
-      pet: structuredClone(pets[scene.pet ?? 'none']),
-    },
+    room: quietRoom({ pet: structuredClone(pets[scene.pet ?? 'none']) }),
     game: structuredClone(games[scene.game ?? 'none']),
   };
 }
