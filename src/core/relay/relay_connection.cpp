@@ -18,8 +18,8 @@
 #include <type_traits>
 
 #include "core/json.hpp"
+#include "core/json_depth.hpp"
 #include "core/relay/endpoint.hpp"
-#include "core/relay/json_depth.hpp"
 #include "core/relay/opening.hpp"
 #include "core/relay/relay_link.hpp"
 #include "core/relay/texts.hpp"
@@ -247,10 +247,8 @@ private:
     if (kind != Inbound::Message) return end();
     if (text && link_.is_current(number_)) {
       std::string_view body(static_cast<const char *>(inbound_.data().data()), inbound_.size());
-      if (nesting_within(body, kInboundDepthLimit)) {
-        Json message = Json::parse(body, nullptr, false);
-        if (!message.is_discarded()) shell_.emit_to(kManager, kWireEvent, message);
-      }
+      Json message = parse_bounded(body);
+      if (!message.is_discarded()) shell_.emit_to(kManager, kWireEvent, message);
     }
     inbound_.consume(inbound_.size());
     read_next();
