@@ -224,10 +224,13 @@ void GtkShell::on_message(Slot &slot, JSCValue *value, WebKitScriptMessageReply 
   Json message = text ? Json::parse(text, nullptr, false) : Json();
   g_free(text);
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-  if (!message.is_object() || !message["cmd"].is_string() || !message["args"].is_object()) {
+  if (!message.is_object() || !message["cmd"].is_string()) {
     pending->finish(fail("invalid command message"));
     return;
   }
+  // Arguments that are not an object count as an object without keys, so
+  // that the command's own argument errors apply.
+  if (!message["args"].is_object()) message["args"] = Json::object();
   const std::string kind = message.value("kind", "");
   const std::string cmd = message["cmd"];
   Reply answer = [this, pending](Expected<Json> result) {
