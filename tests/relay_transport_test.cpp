@@ -139,10 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
         GreetingCase{"PingPayload", [](TestPeer &p) { p.send_ping(kChallenge); }, ""},
         GreetingCase{"PongPayload", [](TestPeer &p) { p.send_pong(kChallenge); }, ""},
         GreetingCase{"EmptyPing", [](TestPeer &p) { p.send_ping(""); }, "UPDATE_REQUIRED"},
-        // A close frame's reason is read as the greeting; after a valid one
-        // the auth message cannot go out any more.
-        GreetingCase{"CloseReason", [](TestPeer &p) { p.close(1000, kChallenge); }, "身份发送失败"},
-        GreetingCase{"CloseWithoutReason", [](TestPeer &p) { p.close(-1); }, "UPDATE_REQUIRED"},
+        // A close frame is no greeting, whatever its reason says: the
+        // connection ended before the greeting.
+        GreetingCase{"CloseWithGreetingAsReason", [](TestPeer &p) { p.close(1000, kChallenge); },
+                     "NETWORK_ERROR"},
+        GreetingCase{"CloseWithOtherReason", [](TestPeer &p) { p.close(1001, "going away"); },
+                     "NETWORK_ERROR"},
+        GreetingCase{"CloseWithoutReason", [](TestPeer &p) { p.close(-1); }, "NETWORK_ERROR"},
         GreetingCase{"ConnectionDropped", [](TestPeer &p) { p.drop(); }, "NETWORK_ERROR"},
         GreetingCase{"Silence", [](TestPeer &) {}, "NETWORK_ERROR"}),
     [](const auto &info) { return info.param.name; });
@@ -395,6 +398,27 @@ TEST_F(Transport, ServerClosingEmptiesTheOutboxBeforeTransportClosed) {
   EXPECT_EQ(harness.shell.wires()[0], Json({{"type", "transport.closed"}}));
   EXPECT_EQ(outbox_at_event.load(), 0);
   EXPECT_EQ(error_of(harness.send(Json::object())), "连接已断开");
+}
+
+// The program decides to end (here: an oversized text) while the server
+// never answers the close frame: sends are refused and the page learns of
+// the end at once, not after the wait for the close reply.
+TEST_F(Transport, AnEndingConnectionIsReportedWithoutWaitingForTheCloseReply) {
+  TestRelayServer server;
+  auto peer = connect(server);
+  ASSERT_TRUE(peer);
+  peer->stop_reading();
+  ASSERT_TRUE(harness.send(Json{{"last", "read"}}).ok());
+  ASSERT_TRUE(peer->next()); // the server's last read
+  auto decided = Clock::now();
+  ASSERT_TRUE(peer->send_text(json_string_of_size(4'194'305)));
+  ASSERT_TRUE(harness.shell.wait_for_wires(1, harness.link.options().close_limit / 2));
+  EXPECT_LT(Clock::now() - decided, harness.link.options().close_limit / 2);
+  EXPECT_EQ(harness.shell.wires()[0], Json({{"type", "transport.closed"}}));
+  EXPECT_EQ(error_of(harness.send(Json{{"after", "end"}})), "连接已断开");
+  EXPECT_FALSE(harness.link.has_outbox());
+  std::this_thread::sleep_for(harness.link.options().close_limit + 500ms);
+  EXPECT_EQ(closed_events(harness.shell), 1u);
 }
 
 TEST_F(Transport, ServerDroppingTheConnectionGivesTransportClosed) {

@@ -47,7 +47,7 @@ enum class Phase {
   AwaitingGreeting, // the server's first message
   Greeted,          // writing the auth message, installing the outbox
   Relaying,         // the relay task
-  Ending,           // closing; the task reports its end afterwards
+  Ending,           // reported to the page; closing the WebSocket
   Finished,         // failed attempt or ended task: nothing more happens
 };
 
@@ -149,12 +149,12 @@ private:
     read_next();
   }
 
-  // Ping, pong and close frames: during the wait for the greeting their
-  // payload (a close frame's reason) is the greeting. Beast itself answers
-  // pings with the same payload and replies to a close.
+  // Ping and pong frames: during the wait for the greeting their payload is
+  // the greeting. A close frame is none: the read then ends with an error,
+  // as for a connection that ended before the greeting. Beast itself
+  // answers pings with the same payload and replies to a close.
   void on_control_frame(websocket::frame_type kind, beast::string_view payload) {
-    if (phase_ != Phase::AwaitingGreeting) return;
-    (void)kind; // a close frame's payload here is its reason
+    if (phase_ != Phase::AwaitingGreeting || kind == websocket::frame_type::close) return;
     std::string text(payload);
     phase_ = Phase::Greeted;
     // Not from inside Beast's read: the exchange continues from the strand.
@@ -280,9 +280,16 @@ private:
 
   // --- the end -----------------------------------------------------------
 
+  // The page learns of the end at once, and the outbox goes with it, so
+  // that no text is taken that would never be written; only then the
+  // closing handshake, which may wait for the server's reply.
   void end() {
     if (phase_ != Phase::Relaying) return;
     phase_ = Phase::Ending;
+    if (link_.release_outbox_if_current(number_)) {
+      shell_.emit_to(kManager, kWireEvent, Json{{"type", "transport.closed"}});
+    }
+    receiver_ = TextReceiver();
     if (!ws_.is_open()) return on_closed(); // the server closed first; Beast replied
     websocket::stream_base::timeout limits{};
     limits.handshake_timeout = link_.options().close_limit;
@@ -295,9 +302,6 @@ private:
   void on_closed() {
     if (phase_ != Phase::Ending) return;
     phase_ = Phase::Finished;
-    bool was_current = link_.release_outbox_if_current(number_);
-    if (was_current) shell_.emit_to(kManager, kWireEvent, Json{{"type", "transport.closed"}});
-    receiver_ = TextReceiver();
     close_socket();
   }
 
