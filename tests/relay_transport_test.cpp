@@ -26,22 +26,27 @@ std::size_t closed_events(const GateShell &shell) {
   return count;
 }
 
+// Opens a connection to `server` through the whole opening exchange and
+// answers the server's side of it.
+std::shared_ptr<TestPeer> open_connection(TransportHarness &harness, TestRelayServer &server,
+                                          bool hidden = false) {
+  harness.set_server(server.base_address(), hidden);
+  auto reply = harness.open_async();
+  auto peer = server.accept();
+  if (!peer) return nullptr;
+  peer->send_text(kChallenge);
+  auto auth = peer->next();
+  EXPECT_TRUE(auth && auth->kind == Frame::Kind::Text);
+  if (reply.wait_for(5s) != std::future_status::ready) return nullptr;
+  auto outcome = reply.get();
+  EXPECT_TRUE(outcome.ok()) << error_of(outcome);
+  return outcome.ok() ? peer : nullptr;
+}
+
 class Transport : public testing::Test {
 protected:
-  // Opens a connection to `server` through the whole opening exchange and
-  // answers the server's side of it.
   std::shared_ptr<TestPeer> connect(TestRelayServer &server, bool hidden = false) {
-    harness.set_server(server.base_address(), hidden);
-    auto reply = harness.open_async();
-    auto peer = server.accept();
-    if (!peer) return nullptr;
-    peer->send_text(kChallenge);
-    auto auth = peer->next();
-    EXPECT_TRUE(auth && auth->kind == Frame::Kind::Text);
-    if (reply.wait_for(5s) != std::future_status::ready) return nullptr;
-    auto outcome = reply.get();
-    EXPECT_TRUE(outcome.ok()) << error_of(outcome);
-    return outcome.ok() ? peer : nullptr;
+    return open_connection(harness, server, hidden);
   }
 
   TransportHarness harness;
@@ -460,6 +465,76 @@ TEST_F(Transport, SocketCloseWithoutAConnectionOnlyMovesTheGeneration) {
   EXPECT_TRUE(harness.close()->is_null());
   EXPECT_EQ(harness.link.generation(), 2u);
   EXPECT_EQ(error_of(harness.send(Json::object())), "连接已断开");
+}
+
+// --- keeping alive -------------------------------------------------------------
+
+TransportOptions keep_alive_options() {
+  TransportOptions options = quick_options();
+  options.ping_after_idle = 300ms;
+  options.pong_limit = 600ms;
+  return options;
+}
+
+TEST(KeepAlive, PingsAnIdleConnectionAndKeepsItWhileThePongsCome) {
+  TransportHarness harness(keep_alive_options());
+  TestRelayServer server;
+  auto peer = open_connection(harness, server);
+  ASSERT_TRUE(peer);
+  // The server answers each ping (Beast does so while it reads).
+  for (int i = 0; i < 4; ++i) {
+    auto frame = peer->next(2s);
+    ASSERT_TRUE(frame) << i;
+    EXPECT_EQ(frame->kind, Frame::Kind::Ping) << i;
+  }
+  EXPECT_EQ(closed_events(harness.shell), 0u);
+  EXPECT_TRUE(harness.send(Json{{"still", "open"}}).ok());
+}
+
+TEST(KeepAlive, EndsAConnectionWhoseServerStopsAnswering) {
+  TransportHarness harness(keep_alive_options());
+  TestRelayServer server;
+  auto peer = open_connection(harness, server);
+  ASSERT_TRUE(peer);
+  peer->stop_reading();
+  ASSERT_TRUE(harness.send(Json{{"last", "read"}}).ok());
+  ASSERT_TRUE(peer->next()); // the server's last read
+  auto stopped = Clock::now();
+  ASSERT_TRUE(harness.shell.wait_for_wires(1, 5s));
+  EXPECT_GE(Clock::now() - stopped, harness.link.options().pong_limit);
+  EXPECT_EQ(harness.shell.wires()[0], Json({{"type", "transport.closed"}}));
+  EXPECT_EQ(error_of(harness.send(Json::object())), "连接已断开");
+}
+
+// The server keeps talking but no longer reads: the connection is never
+// idle, but the queue fills, and the ping behind it gets no pong.
+TEST(KeepAlive, EndsAConnectionWhoseQueueStaysFull) {
+  TransportHarness harness(keep_alive_options());
+  TestRelayServer server;
+  auto peer = open_connection(harness, server);
+  ASSERT_TRUE(peer);
+  peer->stop_reading();
+  ASSERT_TRUE(harness.send(Json{{"last", "read"}}).ok());
+  ASSERT_TRUE(peer->next());
+  std::atomic<bool> talking{true};
+  std::thread talker([&] {
+    while (talking) {
+      peer->send_text(R"({"type":"presence"})");
+      std::this_thread::sleep_for(50ms);
+    }
+  });
+  const Json big = Json::parse(json_string_of_size(200'000));
+  bool full = false;
+  for (int i = 0; i < 2000 && !full; ++i)
+    full = error_of(harness.send(big)) == "发送队列已满或已断开";
+  EXPECT_TRUE(full);
+  auto deadline = Clock::now() + 10s;
+  while (closed_events(harness.shell) == 0 && Clock::now() < deadline)
+    std::this_thread::sleep_for(50ms);
+  talking = false;
+  talker.join();
+  EXPECT_EQ(closed_events(harness.shell), 1u);
+  EXPECT_FALSE(harness.link.has_outbox());
 }
 
 // --- window rules ----------------------------------------------------------------

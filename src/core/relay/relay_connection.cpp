@@ -36,6 +36,7 @@ namespace websocket = beast::websocket;
 using tcp = net::ip::tcp;
 using error_code = boost::system::error_code;
 using Strand = net::strand<net::io_context::executor_type>;
+using Clock = std::chrono::steady_clock;
 
 using PlainStream = websocket::stream<tcp::socket>;
 using TlsStream = websocket::stream<beast::ssl_stream<tcp::socket>>;
@@ -70,7 +71,7 @@ public:
              Layer &...layer)
       : strand_(strand), link_(link), shell_(shell), number_(number), settings_(std::move(settings)),
         endpoint_(std::move(endpoint)), finish_(std::move(finish)), anchor_(std::move(anchor)),
-        ws_(strand, layer...), resolver_(strand), timer_(strand) {}
+        ws_(strand, layer...), resolver_(strand), timer_(strand), keep_alive_(strand) {}
 
   void start() {
     if constexpr (std::is_same_v<Ws, TlsStream>) {
@@ -154,6 +155,11 @@ private:
   // as for a connection that ended before the greeting. Beast itself
   // answers pings with the same payload and replies to a close.
   void on_control_frame(websocket::frame_type kind, beast::string_view payload) {
+    if (phase_ == Phase::Relaying) {
+      last_heard_ = Clock::now();
+      if (kind == websocket::frame_type::pong) ping_sent_.reset();
+      return;
+    }
     if (phase_ != Phase::AwaitingGreeting || kind == websocket::frame_type::close) return;
     std::string text(payload);
     phase_ = Phase::Greeted;
@@ -179,6 +185,8 @@ private:
     receiver_ = std::move(receiver);
     phase_ = Phase::Relaying;
     std::exchange(finish_, nullptr)(done());
+    last_heard_ = Clock::now();
+    keep_alive_after(link_.options().ping_after_idle);
 
     if (held_read_) {
       HeldRead held = *std::exchange(held_read_, std::nullopt);
@@ -213,6 +221,7 @@ private:
   void on_read(error_code ec) {
     reading_ = false;
     if (phase_ == Phase::Ending || phase_ == Phase::Finished) return;
+    if (!ec) last_heard_ = Clock::now();
     // Past the greeting, binary messages are ignored whatever their size:
     // nothing of them is kept, so they never reach the limit.
     if (!ec && phase_ != Phase::AwaitingGreeting && ws_.got_binary()) inbound_.consume(inbound_.size());
@@ -278,6 +287,39 @@ private:
     }
   }
 
+  // --- keeping alive -------------------------------------------------------
+
+  void keep_alive_after(Clock::duration wait) {
+    keep_alive_.expires_after(wait);
+    keep_alive_.async_wait([self = self_()](error_code ec) {
+      if (!ec) self->on_keep_alive();
+    });
+  }
+
+  // A server that stops answering leaves the connection open for as long as
+  // TCP does: a ping it does not answer in time ends it as a failure, so
+  // that the page's usual retry follows.
+  void on_keep_alive() {
+    if (phase_ != Phase::Relaying) return;
+    const TransportOptions &options = link_.options();
+    const auto now = Clock::now();
+    if (ping_sent_) {
+      if (now - *ping_sent_ >= options.pong_limit) return end();
+      return keep_alive_after(*ping_sent_ + options.pong_limit - now);
+    }
+    const auto idle = now - last_heard_;
+    if (idle < options.ping_after_idle && !receiver_.full()) {
+      return keep_alive_after(options.ping_after_idle - idle);
+    }
+    ping_sent_ = now;
+    if (!pinging_) {
+      pinging_ = true;
+      // A ping that cannot be written shows as a missing pong.
+      ws_.async_ping({}, [self = self_()](error_code) { self->pinging_ = false; });
+    }
+    keep_alive_after(options.pong_limit);
+  }
+
   // --- the end -----------------------------------------------------------
 
   // The page learns of the end at once, and the outbox goes with it, so
@@ -286,6 +328,7 @@ private:
   void end() {
     if (phase_ != Phase::Relaying) return;
     phase_ = Phase::Ending;
+    keep_alive_.cancel();
     if (link_.release_outbox_if_current(number_)) {
       shell_.emit_to(kManager, kWireEvent, Json{{"type", "transport.closed"}});
     }
@@ -331,6 +374,11 @@ private:
   TextReceiver receiver_;
   std::string outgoing_;
   bool writing_ = false;
+
+  net::steady_timer keep_alive_;
+  Clock::time_point last_heard_;               // the last frame of any kind from the server
+  std::optional<Clock::time_point> ping_sent_; // waiting for its pong
+  bool pinging_ = false;
 };
 
 } // namespace
