@@ -43,6 +43,12 @@ std::shared_ptr<TestPeer> open_connection(TransportHarness &harness, TestRelaySe
   return outcome.ok() ? peer : nullptr;
 }
 
+// Makes the server stop reading once it has read one last text.
+bool stop_server_reading(TransportHarness &harness, TestPeer &peer) {
+  peer.stop_reading();
+  return harness.send(Json{{"last", "read"}}).ok() && peer.next().has_value();
+}
+
 class Transport : public testing::Test {
 protected:
   std::shared_ptr<TestPeer> connect(TestRelayServer &server, bool hidden = false) {
@@ -412,9 +418,7 @@ TEST_F(Transport, AnEndingConnectionIsReportedWithoutWaitingForTheCloseReply) {
   TestRelayServer server;
   auto peer = connect(server);
   ASSERT_TRUE(peer);
-  peer->stop_reading();
-  ASSERT_TRUE(harness.send(Json{{"last", "read"}}).ok());
-  ASSERT_TRUE(peer->next()); // the server's last read
+  ASSERT_TRUE(stop_server_reading(harness, *peer));
   auto decided = Clock::now();
   ASSERT_TRUE(peer->send_text(json_string_of_size(4'194'305)));
   ASSERT_TRUE(harness.shell.wait_for_wires(1, harness.link.options().close_limit / 2));
@@ -476,10 +480,14 @@ TransportOptions keep_alive_options() {
   return options;
 }
 
-TEST(KeepAlive, PingsAnIdleConnectionAndKeepsItWhileThePongsCome) {
-  TransportHarness harness(keep_alive_options());
+class KeepAlive : public testing::Test {
+protected:
+  TransportHarness harness{keep_alive_options()};
   TestRelayServer server;
-  auto peer = open_connection(harness, server);
+  std::shared_ptr<TestPeer> peer = open_connection(harness, server);
+};
+
+TEST_F(KeepAlive, PingsAnIdleConnectionAndKeepsItWhileThePongsCome) {
   ASSERT_TRUE(peer);
   // The server answers each ping (Beast does so while it reads).
   for (int i = 0; i < 4; ++i) {
@@ -491,14 +499,9 @@ TEST(KeepAlive, PingsAnIdleConnectionAndKeepsItWhileThePongsCome) {
   EXPECT_TRUE(harness.send(Json{{"still", "open"}}).ok());
 }
 
-TEST(KeepAlive, EndsAConnectionWhoseServerStopsAnswering) {
-  TransportHarness harness(keep_alive_options());
-  TestRelayServer server;
-  auto peer = open_connection(harness, server);
+TEST_F(KeepAlive, EndsAConnectionWhoseServerStopsAnswering) {
   ASSERT_TRUE(peer);
-  peer->stop_reading();
-  ASSERT_TRUE(harness.send(Json{{"last", "read"}}).ok());
-  ASSERT_TRUE(peer->next()); // the server's last read
+  ASSERT_TRUE(stop_server_reading(harness, *peer));
   auto stopped = Clock::now();
   ASSERT_TRUE(harness.shell.wait_for_wires(1, 5s));
   EXPECT_GE(Clock::now() - stopped, harness.link.options().pong_limit);
@@ -508,14 +511,9 @@ TEST(KeepAlive, EndsAConnectionWhoseServerStopsAnswering) {
 
 // The server keeps talking but no longer reads: the connection is never
 // idle, but the queue fills, and the ping behind it gets no pong.
-TEST(KeepAlive, EndsAConnectionWhoseQueueStaysFull) {
-  TransportHarness harness(keep_alive_options());
-  TestRelayServer server;
-  auto peer = open_connection(harness, server);
+TEST_F(KeepAlive, EndsAConnectionWhoseQueueStaysFull) {
   ASSERT_TRUE(peer);
-  peer->stop_reading();
-  ASSERT_TRUE(harness.send(Json{{"last", "read"}}).ok());
-  ASSERT_TRUE(peer->next());
+  ASSERT_TRUE(stop_server_reading(harness, *peer));
   std::atomic<bool> talking{true};
   std::thread talker([&] {
     while (talking) {
