@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "core/relay/in_flight.hpp"
 #include "core/relay/opening.hpp"
 #include "support/transport_harness.hpp"
 #include "support/ws_test_server.hpp"
@@ -470,6 +471,52 @@ TEST_F(Transport, SocketCloseWithoutAConnectionOnlyMovesTheGeneration) {
   EXPECT_EQ(harness.link.generation(), 2u);
   EXPECT_EQ(error_of(harness.send(Json::object())), "连接已断开");
 }
+
+// --- backpressure toward the page ----------------------------------------------
+
+struct FloodCase {
+  const char *name;
+  std::size_t pad;                  // bytes of padding in each text
+  std::size_t texts;                // sent by the server at once
+  std::size_t emitted_before_pause; // while the page side takes nothing
+  friend void PrintTo(const FloodCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class Flood : public Transport, public testing::WithParamInterface<FloodCase> {};
+
+TEST_P(Flood, ReadingPausesWhileThePageSideIsBehindAndNothingIsLost) {
+  const FloodCase &c = GetParam();
+  TestRelayServer server;
+  auto peer = connect(server);
+  ASSERT_TRUE(peer);
+  std::thread flood([&] {
+    for (std::size_t n = 0; n < c.texts; ++n)
+      peer->send_text(Json{{"n", n}, {"pad", std::string(c.pad, 'a')}}.dump());
+  });
+  // Nothing is delivered yet (the main thread's tasks wait): the task stops
+  // reading at the limit and leaves the rest to TCP.
+  ASSERT_TRUE(harness.shell.wait_for_wires(c.emitted_before_pause, 10s));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(harness.shell.wires().size(), c.emitted_before_pause);
+  // As the page side takes them, reading resumes until every text is in.
+  auto deadline = Clock::now() + 30s;
+  while (harness.shell.wires().size() < c.texts && Clock::now() < deadline) {
+    if (harness.shell.run_posted() == 0) std::this_thread::sleep_for(5ms);
+  }
+  flood.join();
+  auto wires = harness.shell.wires();
+  ASSERT_EQ(wires.size(), c.texts);
+  for (std::size_t n = 0; n < c.texts; ++n)
+    ASSERT_EQ(wires[n]["n"], n); // in order, none dropped
+  EXPECT_TRUE(harness.link.has_outbox());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Flood,
+                         testing::Values(FloodCase{"ManySmallTexts", 10, kInFlightTexts + 300,
+                                                   kInFlightTexts},
+                                         // 4 of them stay below the byte limit, the 5th reaches it.
+                                         FloodCase{"FewLargeTexts", 4'000'000, 8, 5}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // --- keeping alive -------------------------------------------------------------
 

@@ -20,6 +20,7 @@
 #include "core/json.hpp"
 #include "core/json_depth.hpp"
 #include "core/relay/endpoint.hpp"
+#include "core/relay/in_flight.hpp"
 #include "core/relay/opening.hpp"
 #include "core/relay/relay_link.hpp"
 #include "core/relay/texts.hpp"
@@ -254,12 +255,40 @@ private:
 
   void on_inbound(Inbound kind, bool text) {
     if (kind != Inbound::Message) return end();
+    bool pause = false;
     if (text && link_.is_current(number_)) {
       std::string_view body(static_cast<const char *>(inbound_.data().data()), inbound_.size());
       Json message = parse_bounded(body);
-      if (!message.is_discarded()) shell_.emit_to(kManager, kWireEvent, message);
+      if (!message.is_discarded()) pause = hand_to_page(message, body.size());
     }
     inbound_.consume(inbound_.size());
+    if (pause) {
+      read_paused_ = true; // TCP now holds back the server
+      return;
+    }
+    read_next();
+  }
+
+  // Emits one server message; answers whether reading must pause until the
+  // page side has caught up.
+  bool hand_to_page(const Json &message, std::size_t bytes) {
+    const bool pause = in_flight_->add(bytes);
+    shell_.emit_to_then(
+        kManager, kWireEvent, message,
+        [in_flight = in_flight_, bytes, strand = strand_, weak = std::weak_ptr<Connection>(self_())] {
+          if (!in_flight->remove(bytes)) return;
+          net::post(strand, [weak] {
+            if (auto self = weak.lock()) self->resume_reading();
+          });
+        });
+    return pause;
+  }
+
+  void resume_reading() {
+    if (phase_ != Phase::Relaying || !read_paused_) return;
+    read_paused_ = false;
+    last_heard_ = Clock::now(); // nothing could be heard while paused
+    ping_sent_.reset();
     read_next();
   }
 
@@ -303,6 +332,9 @@ private:
     if (phase_ != Phase::Relaying) return;
     const TransportOptions &options = link_.options();
     const auto now = Clock::now();
+    // Not reading, a pong could not be seen: the keep-alive rests until
+    // the page side has caught up.
+    if (read_paused_) return keep_alive_after(options.ping_after_idle);
     if (ping_sent_) {
       if (now - *ping_sent_ >= options.pong_limit) return end();
       return keep_alive_after(*ping_sent_ + options.pong_limit - now);
@@ -369,6 +401,8 @@ private:
 
   beast::flat_buffer inbound_;
   bool reading_ = false;
+  bool read_paused_ = false; // too many texts in flight to the page
+  std::shared_ptr<InFlight> in_flight_ = std::make_shared<InFlight>();
   std::optional<HeldRead> held_read_;
 
   TextReceiver receiver_;
