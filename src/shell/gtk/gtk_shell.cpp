@@ -80,6 +80,10 @@ public:
   void emit_to(const std::string &label, const std::string &event, const Json &payload) override {
     emit_script(label, event, payload);
   }
+  void emit_to_then(const std::string &label, const std::string &event, const Json &payload,
+                    std::function<void()> delivered) override {
+    emit_script(label, event, payload, std::move(delivered));
+  }
   void run_on_main(std::function<void()> task) override;
   Expected<fs::path> config_dir() const override;
   Expected<fs::path> desktop_dir() const override;
@@ -121,7 +125,8 @@ private:
   }
   Slot *find(const std::string &label) const;
   Status create_window(const WindowDefinition &def, WebKitWebView *related);
-  void emit_script(const std::string &label, const std::string &event, const Json &payload);
+  void emit_script(const std::string &label, const std::string &event, const Json &payload,
+                   std::function<void()> delivered = nullptr);
   void on_message(Slot &slot, JSCValue *value, WebKitScriptMessageReply *reply);
   Expected<Json> builtin(Slot &slot, const std::string &cmd, const Json &args);
   static gboolean drain(gpointer self);
@@ -539,15 +544,42 @@ Status GtkShell::create_status_icon(std::span<const std::uint8_t> rgba, const st
 
 // --- events and the main-thread queue --------------------------------------
 
-void GtkShell::emit_script(const std::string &label, const std::string &event, const Json &payload) {
+namespace {
+
+// `delivered` runs once every target page has run the event's script (or
+// failed to): WebKit answers on the main thread, after the web process, so
+// a producer that paces itself by it never outruns the page.
+struct Delivery {
+  std::function<void()> delivered;
+  int waiting = 1;
+  void finish_one() {
+    if (--waiting > 0) return;
+    if (delivered) delivered();
+    delete this;
+  }
+};
+
+void on_script_done(GObject *view, GAsyncResult *result, gpointer data) {
+  if (JSCValue *value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
+    g_object_unref(value);
+  static_cast<Delivery *>(data)->finish_one();
+}
+
+} // namespace
+
+void GtkShell::emit_script(const std::string &label, const std::string &event, const Json &payload,
+                           std::function<void()> delivered) {
   std::string script = "window.__LUMOTH_INTERNALS__&&window.__LUMOTH_INTERNALS__._dispatch(" +
                        dump(Json(event)) + "," + dump(payload) + ")";
-  run_on_main([this, label, script = std::move(script)] {
+  run_on_main([this, label, script = std::move(script), delivered = std::move(delivered)]() mutable {
+    auto *delivery = new Delivery{std::move(delivered)};
     for (const auto &slot : slots_) {
       if (!label.empty() && slot->label != label) continue;
+      ++delivery->waiting;
       webkit_web_view_evaluate_javascript(slot->view, script.c_str(), static_cast<gssize>(script.size()),
-                                          nullptr, nullptr, nullptr, nullptr, nullptr);
+                                          nullptr, nullptr, nullptr, on_script_done, delivery);
     }
+    delivery->finish_one();
   });
 }
 
