@@ -120,6 +120,23 @@ Json kibibyte_message(std::uint64_t n) {
   return message;
 }
 
+// A connection through the whole opening exchange: the server's side of it,
+// or none.
+std::shared_ptr<TestPeer> open_connection(RelayLink &link, AsyncRuntime &runtime, Shell &shell,
+                                          TestRelayServer &server) {
+  auto opened = std::make_shared<std::promise<Expected<Json>>>();
+  const RelaySettings settings{server.base_address(), false};
+  socket_open(
+      link, runtime, shell, "manager", [settings] { return settings; },
+      [opened](Expected<Json> reply) { opened->set_value(std::move(reply)); });
+  auto peer = server.accept();
+  if (!peer) return nullptr;
+  peer->send_text(R"({"type":"auth.challenge"})");
+  peer->next(); // the auth message
+  if (!opened->get_future().get().ok()) return nullptr;
+  return peer;
+}
+
 } // namespace
 
 int main() {
@@ -129,21 +146,8 @@ int main() {
   runtime.start();
   TestRelayServer server;
 
-  std::mutex settings_mutex;
-  RelaySettings settings{server.base_address(), false};
-  std::promise<Expected<Json>> opened;
-  socket_open(
-      link, runtime, shell, "manager",
-      [&] {
-        std::lock_guard lock(settings_mutex);
-        return settings;
-      },
-      [&](Expected<Json> reply) { opened.set_value(std::move(reply)); });
-  auto peer = server.accept();
+  auto peer = open_connection(link, runtime, shell, server);
   if (!peer) return std::fprintf(stderr, "no connection\n"), 1;
-  peer->send_text(R"({"type":"auth.challenge"})");
-  peer->next(); // the auth message
-  if (!opened.get_future().get().ok()) return std::fprintf(stderr, "open failed\n"), 1;
   peer->echo_texts();
   std::printf("message size: %zu bytes\n", kibibyte_message(0).dump().size());
 
@@ -209,21 +213,9 @@ int main() {
   // 4. A server flood into a page side that takes 0.2 ms per text (5,000
   // texts/s): the relay task stops reading while the page side is behind,
   // so the backlog stays in TCP and at the server, not in this process.
-  peer = nullptr;
   socket_close(link, "manager");
-  std::promise<Expected<Json>> reopened;
-  socket_open(
-      link, runtime, shell, "manager",
-      [&] {
-        std::lock_guard lock(settings_mutex);
-        return settings;
-      },
-      [&](Expected<Json> reply) { reopened.set_value(std::move(reply)); });
-  peer = server.accept();
+  peer = open_connection(link, runtime, shell, server);
   if (!peer) return std::fprintf(stderr, "no second connection\n"), 1;
-  peer->send_text(R"({"type":"auth.challenge"})");
-  peer->next();
-  if (!reopened.get_future().get().ok()) return std::fprintf(stderr, "second open failed\n"), 1;
   shell.slow_down();
   const double rss_before = memory_mib("VmRSS:");
   constexpr auto kFloodFor = std::chrono::seconds(10);
