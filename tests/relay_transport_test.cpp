@@ -562,9 +562,10 @@ TEST_F(KeepAlive, EndsAConnectionWhoseQueueStaysFull) {
   ASSERT_TRUE(peer);
   ASSERT_TRUE(stop_server_reading(harness, *peer));
   std::atomic<bool> talking{true};
+  std::atomic<bool> talk_refused{false};
   std::thread talker([&] {
     while (talking) {
-      peer->send_text(R"({"type":"presence"})");
+      if (!peer->send_text(R"({"type":"presence"})")) talk_refused = true;
       std::this_thread::sleep_for(50ms);
     }
   });
@@ -576,10 +577,16 @@ TEST_F(KeepAlive, EndsAConnectionWhoseQueueStaysFull) {
   auto deadline = Clock::now() + 10s;
   while (closed_events(harness.shell) == 0 && Clock::now() < deadline)
     std::this_thread::sleep_for(50ms);
-  talking = false;
-  talker.join();
   EXPECT_EQ(closed_events(harness.shell), 1u);
   EXPECT_FALSE(harness.link.has_outbox());
+  // The close frame cannot pass the stuck write: the socket still goes once
+  // the wait for the close reply is over, so the server's writes now fail.
+  deadline = Clock::now() + harness.link.options().close_limit + 3s;
+  while (!talk_refused && Clock::now() < deadline)
+    std::this_thread::sleep_for(50ms);
+  talking = false;
+  talker.join();
+  EXPECT_TRUE(talk_refused);
 }
 
 // --- window rules ----------------------------------------------------------------

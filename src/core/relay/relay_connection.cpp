@@ -366,6 +366,12 @@ private:
     }
     receiver_ = TextReceiver();
     if (!ws_.is_open()) return on_closed(); // the server closed first; Beast replied
+    // Beast's own limit only starts once the close frame is out; behind a
+    // write the server never reads, it would wait for good.
+    timer_.expires_after(link_.options().close_limit);
+    timer_.async_wait([self = self_()](error_code ec) {
+      if (!ec && self->phase_ == Phase::Ending) self->close_socket();
+    });
     websocket::stream_base::timeout limits{};
     limits.handshake_timeout = link_.options().close_limit;
     limits.idle_timeout = websocket::stream_base::none();
@@ -377,6 +383,7 @@ private:
   void on_closed() {
     if (phase_ != Phase::Ending) return;
     phase_ = Phase::Finished;
+    timer_.cancel();
     close_socket();
   }
 
@@ -396,7 +403,7 @@ private:
 
   Ws ws_;
   tcp::resolver resolver_;
-  net::steady_timer timer_; // the connect limit, then the greeting limit
+  net::steady_timer timer_; // the connect limit, the greeting limit, then the close limit
   Phase phase_ = Phase::Connecting;
 
   beast::flat_buffer inbound_;
