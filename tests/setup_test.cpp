@@ -133,6 +133,23 @@ TEST_F(Setup, AStoredFileThatIsNoSettingsIsKeptBeforeTheFirstSave) {
   }
 }
 
+TEST_F(Setup, ALinkToAFileThatIsNoSettingsIsKeptAsItsLink) {
+  const auto target = dir_ / "elsewhere.json";
+  write_file(target, "broken");
+  const auto path = dir_ / "qa-b" / "settings.json";
+  std::filesystem::create_directories(path.parent_path());
+  std::filesystem::create_symlink(target, path);
+  ASSERT_TRUE(run());
+  ASSERT_TRUE(save(*runtime_));
+  std::vector<std::filesystem::path> kept;
+  for (const auto &entry : std::filesystem::directory_iterator(dir_ / "qa-b"))
+    if (entry.path().filename().string().starts_with("settings.json.invalid-")) kept.push_back(entry.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(std::filesystem::read_symlink(kept[0]), target);
+  EXPECT_EQ(read_file(target), "broken");
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+}
+
 TEST_F(Setup, AValidOrMissingFileIsNeverKeptBeside) {
   for (bool present : {false, true}) {
     TempDir dir;

@@ -39,7 +39,12 @@ std::vector<std::pair<std::uint64_t, std::filesystem::path>> kept_copies(const s
 
 Status keep_invalid_file(const std::filesystem::path &path, std::string_view why, std::uint64_t now_ms) {
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return done();
+  if (::lstat(path.c_str(), &info) != 0) return done();
+  if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+    std::fprintf(stderr, "lumoth: %s could not be read (%.*s)\n", path.c_str(), static_cast<int>(why.size()),
+                 why.data());
+    return done();
+  }
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
   const std::string name = path.filename().string();
   std::filesystem::path kept;
