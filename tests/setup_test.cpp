@@ -104,6 +104,14 @@ TEST_F(Setup, InvalidFileFallsBackToDefaults) {
   EXPECT_EQ(runtime_->settings.get(), Settings{});
 }
 
+// The copies of settings.json kept beside it in `folder`.
+std::vector<std::filesystem::path> kept_settings(const std::filesystem::path &folder) {
+  std::vector<std::filesystem::path> kept;
+  for (const auto &entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().starts_with("settings.json.invalid-")) kept.push_back(entry.path());
+  return kept;
+}
+
 // What could not be read as settings stays as it is at start and is kept
 // beside settings.json before the first save writes over it.
 TEST_F(Setup, AStoredFileThatIsNoSettingsIsKeptBeforeTheFirstSave) {
@@ -123,10 +131,7 @@ TEST_F(Setup, AStoredFileThatIsNoSettingsIsKeptBeforeTheFirstSave) {
     EXPECT_EQ(read_file(path), c.stored) << c.name; // untouched at start
     ASSERT_TRUE(save(*runtime_)) << c.name;
     ASSERT_TRUE(save(*runtime_)) << c.name;
-    std::vector<std::filesystem::path> kept;
-    for (const auto &entry : std::filesystem::directory_iterator(dir / "qa-b"))
-      if (entry.path().filename().string().starts_with("settings.json.invalid-"))
-        kept.push_back(entry.path());
+    const auto kept = kept_settings(dir / "qa-b");
     ASSERT_EQ(kept.size(), 1u) << c.name; // kept once, by the first save
     EXPECT_EQ(read_file(kept[0]), c.stored) << c.name;
     EXPECT_EQ(read_file(path), format_settings(Settings{})) << c.name;
@@ -141,9 +146,7 @@ TEST_F(Setup, ALinkToAFileThatIsNoSettingsIsKeptAsItsLink) {
   std::filesystem::create_symlink(target, path);
   ASSERT_TRUE(run());
   ASSERT_TRUE(save(*runtime_));
-  std::vector<std::filesystem::path> kept;
-  for (const auto &entry : std::filesystem::directory_iterator(dir_ / "qa-b"))
-    if (entry.path().filename().string().starts_with("settings.json.invalid-")) kept.push_back(entry.path());
+  const auto kept = kept_settings(dir_ / "qa-b");
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(std::filesystem::read_symlink(kept[0]), target);
   EXPECT_EQ(read_file(target), "broken");
