@@ -560,25 +560,35 @@ struct Delivery {
 };
 
 void on_script_done(GObject *view, GAsyncResult *result, gpointer data) {
-  if (JSCValue *value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
+  if (JSCValue *value =
+          webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
     g_object_unref(value);
   static_cast<Delivery *>(data)->finish_one();
 }
 
 } // namespace
 
+// One fixed function body for every event: the event and its payload go
+// in as arguments, so the page does not compile a new script per event.
+constexpr const char *kDispatchBody =
+    "const lumoth = window.__LUMOTH_INTERNALS__; if (lumoth) lumoth._dispatch(event, JSON.parse(payload));";
+
 void GtkShell::emit_script(const std::string &label, const std::string &event, const Json &payload,
                            std::function<void()> delivered) {
-  std::string script = "window.__LUMOTH_INTERNALS__&&window.__LUMOTH_INTERNALS__._dispatch(" +
-                       dump(Json(event)) + "," + dump(payload) + ")";
-  run_on_main([this, label, script = std::move(script), delivered = std::move(delivered)]() mutable {
+  run_on_main([this, label, event, text = dump(payload), delivered = std::move(delivered)]() mutable {
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&builder, "{sv}", "event", g_variant_new_string(event.c_str()));
+    g_variant_builder_add(&builder, "{sv}", "payload", g_variant_new_string(text.c_str()));
+    GVariant *arguments = g_variant_ref_sink(g_variant_builder_end(&builder));
     auto *delivery = new Delivery{std::move(delivered)};
     for (const auto &slot : slots_) {
       if (!label.empty() && slot->label != label) continue;
       ++delivery->waiting;
-      webkit_web_view_evaluate_javascript(slot->view, script.c_str(), static_cast<gssize>(script.size()),
-                                          nullptr, nullptr, nullptr, on_script_done, delivery);
+      webkit_web_view_call_async_javascript_function(slot->view, kDispatchBody, -1, arguments, nullptr,
+                                                     nullptr, nullptr, on_script_done, delivery);
     }
+    g_variant_unref(arguments);
     delivery->finish_one();
   });
 }
