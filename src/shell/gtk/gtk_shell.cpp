@@ -546,8 +546,13 @@ Status GtkShell::create_status_icon(std::span<const std::uint8_t> rgba, const st
 
 namespace {
 
-// `delivered` runs once every target page has run the event's script (or
-// failed to): WebKit answers on the main thread, after the web process, so
+// One fixed function body for every event: the event and its payload go
+// in as arguments, so the page does not compile a new script per event.
+constexpr const char *kDispatchBody =
+    "const lumoth = window.__LUMOTH_INTERNALS__; if (lumoth) lumoth._dispatch(event, JSON.parse(payload));";
+
+// `delivered` runs once every target page has run the dispatch (or failed
+// to): WebKit answers on the main thread, after the web process, so
 // a producer that paces itself by it never outruns the page.
 struct Delivery {
   std::function<void()> delivered;
@@ -567,11 +572,6 @@ void on_script_done(GObject *view, GAsyncResult *result, gpointer data) {
 }
 
 } // namespace
-
-// One fixed function body for every event: the event and its payload go
-// in as arguments, so the page does not compile a new script per event.
-constexpr const char *kDispatchBody =
-    "const lumoth = window.__LUMOTH_INTERNALS__; if (lumoth) lumoth._dispatch(event, JSON.parse(payload));";
 
 void GtkShell::emit_script(const std::string &label, const std::string &event, const Json &payload,
                            std::function<void()> delivered) {
