@@ -96,6 +96,8 @@ TEST_P(ExportOfUnreadableLog, HasNoLogs) {
   ScratchFolder profile, desktop;
   if (GetParam() == "<folder>")
     std::filesystem::create_directory(profile / "diagnostics.json");
+  else if (GetParam() == "<fifo>")
+    ASSERT_EQ(::mkfifo((profile / "diagnostics.json").c_str(), 0600), 0);
   else
     write_file(profile / "diagnostics.json", GetParam());
   ASSERT_TRUE(diagnostics::export_log(profile.path(), desktop / "out.json"));
@@ -103,7 +105,9 @@ TEST_P(ExportOfUnreadableLog, HasNoLogs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ExportOfUnreadableLog,
-                         testing::Values("", "{}", "null", "[1", "[] []", "\"[]\"", "<folder>"));
+                         testing::Values("", "{}", "null", "[1", "[] []", "\"[]\"", "<folder>", "<fifo>",
+                                         "[{\"at\":1,\"x\":" + std::string(100'000, '[') +
+                                             std::string(100'000, ']') + "}]"));
 
 TEST_F(Export, NewFileIsOwnerOnly) {
   mode_t old = ::umask(0);

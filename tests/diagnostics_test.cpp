@@ -6,6 +6,8 @@
 #include <thread>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/diagnostics.hpp"
 #include "support/fixed_clock.hpp"
@@ -46,7 +48,8 @@ struct RecordCase {
   std::string code;
   std::optional<std::string> trace;
   std::optional<std::string> error;
-  Json log; // the whole log afterwards, when the record succeeds
+  Json log;          // the whole log afterwards, when the record succeeds
+  bool kept = false; // the file was no log: it is kept beside, unchanged
   friend void PrintTo(const RecordCase &c, std::ostream *out) { *out << c.name; }
 };
 
@@ -119,6 +122,20 @@ std::vector<RecordCase> record_cases() {
   capped.push_back(fresh);
   for (auto &c : cases)
     if (c.name == "TwoHundredEntriesDropTheOldest") c.log = capped;
+  for (auto &c : cases)
+    for (const char *name : {"ObjectFile", "NullFile", "EmptyFile", "MalformedFile", "TextAfterArray"})
+      if (c.name == name) c.kept = true;
+  cases.push_back({"DeeplyNestedEntryIsNoLog",
+                   "[" + entry(kNow - 1).dump() + ",{\"at\":" + std::to_string(kNow - 1) +
+                       ",\"x\":" + std::string(100'000, '[') + std::string(100'000, ']') + "}]",
+                   kNow, "APP_START", std::nullopt, std::nullopt, log_of({fresh}), true});
+  cases.push_back({"NestedAsDeepAsAllowedIsKept",
+                   "[{\"at\":" + std::to_string(kNow - 1) + ",\"x\":" + std::string(126, '[') +
+                       std::string(126, ']') + "}]",
+                   kNow, "APP_START", std::nullopt, std::nullopt,
+                   log_of({Json::parse("{\"at\":" + std::to_string(kNow - 1) +
+                                       ",\"x\":" + std::string(126, '[') + std::string(126, ']') + "}"),
+                           fresh})});
   for (std::string code : {"AUTH_ERROR", "CLIENT_ERROR", "SERVER_ERROR", "NETWORK_ERROR", "TRANSPORT_ERROR",
                            "TIMEOUT", "UNHANDLED_REJECTION"})
     cases.push_back({"Allowed_" + code, std::nullopt, kNow, code, std::nullopt, std::nullopt,
@@ -149,7 +166,13 @@ TEST_P(Record, RewritesTheLog) {
   std::string written = read_file(path);
   EXPECT_EQ(Json::parse(written), c.log);
   EXPECT_EQ(written, c.log.dump()); // compact, keys sorted
-  EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{"diagnostics.json"});
+  const std::string kept_name = "diagnostics.json.invalid-" + std::to_string(c.now);
+  if (c.kept) {
+    EXPECT_EQ(folder_names(folder.path()), (std::vector<std::string>{"diagnostics.json", kept_name}));
+    EXPECT_EQ(read_file(folder / kept_name), *c.file);
+  } else {
+    EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{"diagnostics.json"});
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Record, testing::ValuesIn(record_cases()),
@@ -242,6 +265,44 @@ TEST(RecordFile, FailedWriteLeavesTheOldLogWholeAndNoTemporaryFile) {
   EXPECT_EQ(read_file(path), old_log);
   EXPECT_EQ(file_mode(path), 0640);
   EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{"diagnostics.json"});
+}
+
+TEST(RecordFile, KeepsTheLastThreeLogsThatCouldNotBeRead) {
+  ScratchFolder folder;
+  for (int i = 0; i < 5; ++i) {
+    write_file(folder / "diagnostics.json", "broken " + std::to_string(i));
+    ASSERT_TRUE(diagnostics::record(folder.path(), "APP_START", std::nullopt, clock_at(kNow + i)));
+  }
+  EXPECT_EQ(folder_names(folder.path()),
+            (std::vector<std::string>{"diagnostics.json", "diagnostics.json.invalid-1700000000002",
+                                      "diagnostics.json.invalid-1700000000003",
+                                      "diagnostics.json.invalid-1700000000004"}));
+  EXPECT_EQ(read_file(folder / "diagnostics.json.invalid-1700000000004"), "broken 4");
+}
+
+TEST(RecordFile, UnreadableLogIsKeptBeforeItIsReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  ScratchFolder folder;
+  auto path = folder / "diagnostics.json";
+  write_file(path, entries_at(kNow - 10, 1));
+  ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+  ASSERT_TRUE(diagnostics::record(folder.path(), "APP_START", std::nullopt, clock_at(kNow)));
+  const auto kept = folder / ("diagnostics.json.invalid-" + std::to_string(kNow));
+  ASSERT_TRUE(std::filesystem::exists(kept));
+  ::chmod(kept.c_str(), 0600);
+  EXPECT_EQ(read_file(kept), entries_at(kNow - 10, 1));
+}
+
+TEST(RecordFile, AFifoNamedLikeTheLogNeverBlocks) {
+  ScratchFolder folder;
+  auto path = folder / "diagnostics.json";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  auto recording = std::async(std::launch::async, [&] {
+    return diagnostics::record(folder.path(), "APP_START", std::nullopt, clock_at(kNow));
+  });
+  ASSERT_EQ(recording.wait_for(seconds(5)), std::future_status::ready) << "blocked opening the FIFO";
+  ASSERT_TRUE(recording.get());
+  EXPECT_EQ(Json::parse(read_file(path)), log_of({entry(kNow)}));
 }
 
 TEST(RecordLock, RecordWaitsWhileTheLockIsHeld) {

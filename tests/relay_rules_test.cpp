@@ -3,8 +3,8 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include "core/json_depth.hpp"
 #include "core/relay/endpoint.hpp"
-#include "core/relay/json_depth.hpp"
 #include "core/relay/opening.hpp"
 #include "core/relay/relay_link.hpp"
 #include "core/relay/root_certificates.hpp"

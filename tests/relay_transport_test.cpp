@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "core/relay/in_flight.hpp"
 #include "core/relay/opening.hpp"
 #include "support/transport_harness.hpp"
 #include "support/ws_test_server.hpp"
@@ -26,22 +27,33 @@ std::size_t closed_events(const GateShell &shell) {
   return count;
 }
 
+// Opens a connection to `server` through the whole opening exchange and
+// answers the server's side of it.
+std::shared_ptr<TestPeer> open_connection(TransportHarness &harness, TestRelayServer &server,
+                                          bool hidden = false) {
+  harness.set_server(server.base_address(), hidden);
+  auto reply = harness.open_async();
+  auto peer = server.accept();
+  if (!peer) return nullptr;
+  peer->send_text(kChallenge);
+  auto auth = peer->next();
+  EXPECT_TRUE(auth && auth->kind == Frame::Kind::Text);
+  if (reply.wait_for(5s) != std::future_status::ready) return nullptr;
+  auto outcome = reply.get();
+  EXPECT_TRUE(outcome.ok()) << error_of(outcome);
+  return outcome.ok() ? peer : nullptr;
+}
+
+// Makes the server stop reading once it has read one last text.
+bool stop_server_reading(TransportHarness &harness, TestPeer &peer) {
+  peer.stop_reading();
+  return harness.send(Json{{"last", "read"}}).ok() && peer.next().has_value();
+}
+
 class Transport : public testing::Test {
 protected:
-  // Opens a connection to `server` through the whole opening exchange and
-  // answers the server's side of it.
   std::shared_ptr<TestPeer> connect(TestRelayServer &server, bool hidden = false) {
-    harness.set_server(server.base_address(), hidden);
-    auto reply = harness.open_async();
-    auto peer = server.accept();
-    if (!peer) return nullptr;
-    peer->send_text(kChallenge);
-    auto auth = peer->next();
-    EXPECT_TRUE(auth && auth->kind == Frame::Kind::Text);
-    if (reply.wait_for(5s) != std::future_status::ready) return nullptr;
-    auto outcome = reply.get();
-    EXPECT_TRUE(outcome.ok()) << error_of(outcome);
-    return outcome.ok() ? peer : nullptr;
+    return open_connection(harness, server, hidden);
   }
 
   TransportHarness harness;
@@ -139,10 +151,13 @@ INSTANTIATE_TEST_SUITE_P(
         GreetingCase{"PingPayload", [](TestPeer &p) { p.send_ping(kChallenge); }, ""},
         GreetingCase{"PongPayload", [](TestPeer &p) { p.send_pong(kChallenge); }, ""},
         GreetingCase{"EmptyPing", [](TestPeer &p) { p.send_ping(""); }, "UPDATE_REQUIRED"},
-        // A close frame's reason is read as the greeting; after a valid one
-        // the auth message cannot go out any more.
-        GreetingCase{"CloseReason", [](TestPeer &p) { p.close(1000, kChallenge); }, "身份发送失败"},
-        GreetingCase{"CloseWithoutReason", [](TestPeer &p) { p.close(-1); }, "UPDATE_REQUIRED"},
+        // A close frame is no greeting, whatever its reason says: the
+        // connection ended before the greeting.
+        GreetingCase{"CloseWithGreetingAsReason", [](TestPeer &p) { p.close(1000, kChallenge); },
+                     "NETWORK_ERROR"},
+        GreetingCase{"CloseWithOtherReason", [](TestPeer &p) { p.close(1001, "going away"); },
+                     "NETWORK_ERROR"},
+        GreetingCase{"CloseWithoutReason", [](TestPeer &p) { p.close(-1); }, "NETWORK_ERROR"},
         GreetingCase{"ConnectionDropped", [](TestPeer &p) { p.drop(); }, "NETWORK_ERROR"},
         GreetingCase{"Silence", [](TestPeer &) {}, "NETWORK_ERROR"}),
     [](const auto &info) { return info.param.name; });
@@ -397,6 +412,25 @@ TEST_F(Transport, ServerClosingEmptiesTheOutboxBeforeTransportClosed) {
   EXPECT_EQ(error_of(harness.send(Json::object())), "连接已断开");
 }
 
+// The program decides to end (here: an oversized text) while the server
+// never answers the close frame: sends are refused and the page learns of
+// the end at once, not after the wait for the close reply.
+TEST_F(Transport, AnEndingConnectionIsReportedWithoutWaitingForTheCloseReply) {
+  TestRelayServer server;
+  auto peer = connect(server);
+  ASSERT_TRUE(peer);
+  ASSERT_TRUE(stop_server_reading(harness, *peer));
+  auto decided = Clock::now();
+  ASSERT_TRUE(peer->send_text(json_string_of_size(4'194'305)));
+  ASSERT_TRUE(harness.shell.wait_for_wires(1, harness.link.options().close_limit / 2));
+  EXPECT_LT(Clock::now() - decided, harness.link.options().close_limit / 2);
+  EXPECT_EQ(harness.shell.wires()[0], Json({{"type", "transport.closed"}}));
+  EXPECT_EQ(error_of(harness.send(Json{{"after", "end"}})), "连接已断开");
+  EXPECT_FALSE(harness.link.has_outbox());
+  std::this_thread::sleep_for(harness.link.options().close_limit + 500ms);
+  EXPECT_EQ(closed_events(harness.shell), 1u);
+}
+
 TEST_F(Transport, ServerDroppingTheConnectionGivesTransportClosed) {
   TestRelayServer server;
   auto peer = connect(server);
@@ -436,6 +470,123 @@ TEST_F(Transport, SocketCloseWithoutAConnectionOnlyMovesTheGeneration) {
   EXPECT_TRUE(harness.close()->is_null());
   EXPECT_EQ(harness.link.generation(), 2u);
   EXPECT_EQ(error_of(harness.send(Json::object())), "连接已断开");
+}
+
+// --- backpressure toward the page ----------------------------------------------
+
+struct FloodCase {
+  const char *name;
+  std::size_t pad;                  // bytes of padding in each text
+  std::size_t texts;                // sent by the server at once
+  std::size_t emitted_before_pause; // while the page side takes nothing
+  friend void PrintTo(const FloodCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class Flood : public Transport, public testing::WithParamInterface<FloodCase> {};
+
+TEST_P(Flood, ReadingPausesWhileThePageSideIsBehindAndNothingIsLost) {
+  const FloodCase &c = GetParam();
+  TestRelayServer server;
+  auto peer = connect(server);
+  ASSERT_TRUE(peer);
+  std::thread flood([&] {
+    for (std::size_t n = 0; n < c.texts; ++n)
+      peer->send_text(Json{{"n", n}, {"pad", std::string(c.pad, 'a')}}.dump());
+  });
+  // Nothing is delivered yet (the main thread's tasks wait): the task stops
+  // reading at the limit and leaves the rest to TCP.
+  ASSERT_TRUE(harness.shell.wait_for_wires(c.emitted_before_pause, 10s));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(harness.shell.wires().size(), c.emitted_before_pause);
+  // As the page side takes them, reading resumes until every text is in.
+  auto deadline = Clock::now() + 30s;
+  while (harness.shell.wires().size() < c.texts && Clock::now() < deadline) {
+    if (harness.shell.run_posted() == 0) std::this_thread::sleep_for(5ms);
+  }
+  flood.join();
+  auto wires = harness.shell.wires();
+  ASSERT_EQ(wires.size(), c.texts);
+  for (std::size_t n = 0; n < c.texts; ++n)
+    ASSERT_EQ(wires[n]["n"], n); // in order, none dropped
+  EXPECT_TRUE(harness.link.has_outbox());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Flood,
+                         testing::Values(FloodCase{"ManySmallTexts", 10, kInFlightTexts + 300,
+                                                   kInFlightTexts},
+                                         // 4 of them stay below the byte limit, the 5th reaches it.
+                                         FloodCase{"FewLargeTexts", 4'000'000, 8, 5}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// --- keeping alive -------------------------------------------------------------
+
+TransportOptions keep_alive_options() {
+  TransportOptions options = quick_options();
+  options.ping_after_idle = 300ms;
+  options.pong_limit = 600ms;
+  return options;
+}
+
+class KeepAlive : public testing::Test {
+protected:
+  TransportHarness harness{keep_alive_options()};
+  TestRelayServer server;
+  std::shared_ptr<TestPeer> peer = open_connection(harness, server);
+};
+
+TEST_F(KeepAlive, PingsAnIdleConnectionAndKeepsItWhileThePongsCome) {
+  ASSERT_TRUE(peer);
+  // The server answers each ping (Beast does so while it reads).
+  for (int i = 0; i < 4; ++i) {
+    auto frame = peer->next(2s);
+    ASSERT_TRUE(frame) << i;
+    EXPECT_EQ(frame->kind, Frame::Kind::Ping) << i;
+  }
+  EXPECT_EQ(closed_events(harness.shell), 0u);
+  EXPECT_TRUE(harness.send(Json{{"still", "open"}}).ok());
+}
+
+TEST_F(KeepAlive, EndsAConnectionWhoseServerStopsAnswering) {
+  ASSERT_TRUE(peer);
+  ASSERT_TRUE(stop_server_reading(harness, *peer));
+  auto stopped = Clock::now();
+  ASSERT_TRUE(harness.shell.wait_for_wires(1, 5s));
+  EXPECT_GE(Clock::now() - stopped, harness.link.options().pong_limit);
+  EXPECT_EQ(harness.shell.wires()[0], Json({{"type", "transport.closed"}}));
+  EXPECT_EQ(error_of(harness.send(Json::object())), "连接已断开");
+}
+
+// The server keeps talking but no longer reads: the connection is never
+// idle, but the queue fills, and the ping behind it gets no pong.
+TEST_F(KeepAlive, EndsAConnectionWhoseQueueStaysFull) {
+  ASSERT_TRUE(peer);
+  ASSERT_TRUE(stop_server_reading(harness, *peer));
+  std::atomic<bool> talking{true};
+  std::atomic<bool> talk_refused{false};
+  std::thread talker([&] {
+    while (talking) {
+      if (!peer->send_text(R"({"type":"presence"})")) talk_refused = true;
+      std::this_thread::sleep_for(50ms);
+    }
+  });
+  const Json big = Json::parse(json_string_of_size(200'000));
+  bool full = false;
+  for (int i = 0; i < 2000 && !full; ++i)
+    full = error_of(harness.send(big)) == "发送队列已满或已断开";
+  EXPECT_TRUE(full);
+  auto deadline = Clock::now() + 10s;
+  while (closed_events(harness.shell) == 0 && Clock::now() < deadline)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(closed_events(harness.shell), 1u);
+  EXPECT_FALSE(harness.link.has_outbox());
+  // The close frame cannot pass the stuck write: the socket still goes once
+  // the wait for the close reply is over, so the server's writes now fail.
+  deadline = Clock::now() + harness.link.options().close_limit + 3s;
+  while (!talk_refused && Clock::now() < deadline)
+    std::this_thread::sleep_for(50ms);
+  talking = false;
+  talker.join();
+  EXPECT_TRUE(talk_refused);
 }
 
 // --- window rules ----------------------------------------------------------------

@@ -70,7 +70,29 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"byte_order_mark", "\xEF\xBB\xBF{\"server\":\"s\",\"hidden\":false}", std::nullopt},
         ReadCase{"empty", "", std::nullopt}, ReadCase{"string_value", R"("s")", std::nullopt},
         ReadCase{"number_too_large", R"({"server":"s","hidden":false,"opacity":1e400})", std::nullopt},
-        ReadCase{"escaped_key", R"({"ser\u0076er":"s","hidden":false})", make("s", false, 1.0, false)}),
+        ReadCase{"escaped_key", R"({"ser\u0076er":"s","hidden":false})", make("s", false, 1.0, false)},
+        // Unknown members are skipped whatever their value, but must still be JSON.
+        ReadCase{"unknown_number_too_large", R"({"x":1e400,"server":"s","hidden":false,"y":-1e400})",
+                 make("s", false, 1.0, false)},
+        ReadCase{"unknown_nested_number_too_large", R"({"server":"s","x":[{"a":1e400}],"hidden":true})",
+                 make("s", true, 1.0, false)},
+        ReadCase{"unknown_deeply_nested",
+                 R"({"server":"s","hidden":false,"x":)" + std::string(100'000, '[') +
+                     std::string(100'000, ']') + "}",
+                 make("s", false, 1.0, false)},
+        ReadCase{"unknown_malformed", R"({"server":"s","hidden":false,"x":[1,]})", std::nullopt},
+        ReadCase{"unknown_bad_escape", R"({"server":"s","hidden":false,"x":"\q"})", std::nullopt},
+        ReadCase{"unknown_unclosed", R"({"server":"s","hidden":false,"x":[[1])", std::nullopt},
+        ReadCase{"unknown_bad_nested_key", R"({"server":"s","hidden":false,"x":{1:2}})", std::nullopt},
+        ReadCase{"unknown_mismatched_brackets", R"({"server":"s","hidden":false,"x":[1}})", std::nullopt},
+        ReadCase{"trailing_comma", R"({"server":"s","hidden":false,})", std::nullopt},
+        ReadCase{"missing_colon", R"({"server" "s","hidden":false})", std::nullopt},
+        ReadCase{"empty_object", "{}", std::nullopt}, ReadCase{"empty_array", "[]", std::nullopt},
+        ReadCase{"server_object", R"({"server":{},"hidden":false})", std::nullopt},
+        ReadCase{"array_opacity_too_large", R"(["s",false,1e400])", std::nullopt},
+        ReadCase{"array_opacity_negative_too_large", R"(["s",false,-1e400])", std::nullopt},
+        ReadCase{"big_integer_opacity", R"({"server":"s","hidden":false,"opacity":18446744073709551616})",
+                 make("s", false, 18446744073709551616.0, false)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(FormatSettings, WritesFourMembersInOrder) {

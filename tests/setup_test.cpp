@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <future>
 
 #include "core/setup.hpp"
 #include "shell/memory/memory_shell.hpp"
@@ -98,6 +102,82 @@ TEST_F(Setup, InvalidFileFallsBackToDefaults) {
   write_file(dir_ / "qa-b" / "settings.json", R"({"server":"x","hidden":null,"opacity":5})");
   ASSERT_TRUE(run());
   EXPECT_EQ(runtime_->settings.get(), Settings{});
+}
+
+// The copies of settings.json kept beside it in `folder`.
+std::vector<std::filesystem::path> kept_settings(const std::filesystem::path &folder) {
+  std::vector<std::filesystem::path> kept;
+  for (const auto &entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().starts_with("settings.json.invalid-")) kept.push_back(entry.path());
+  return kept;
+}
+
+// What could not be read as settings stays as it is at start and is kept
+// beside settings.json before the first save writes over it.
+TEST_F(Setup, AStoredFileThatIsNoSettingsIsKeptBeforeTheFirstSave) {
+  struct Case {
+    const char *name;
+    std::string stored;
+  };
+  for (const Case &c :
+       {Case{"truncated", R"({"server":"https://192.168.1.20","hid)"},
+        Case{"wrong_type", R"({"server":"https://192.168.1.20","hidden":null})"}, Case{"empty", ""}}) {
+    TempDir dir;
+    shell_.config_folder = dir.path();
+    const auto path = dir / "qa-b" / "settings.json";
+    write_file(path, c.stored);
+    ASSERT_TRUE(run()) << c.name;
+    EXPECT_EQ(runtime_->settings.get(), Settings{}) << c.name;
+    EXPECT_EQ(read_file(path), c.stored) << c.name; // untouched at start
+    ASSERT_TRUE(save(*runtime_)) << c.name;
+    ASSERT_TRUE(save(*runtime_)) << c.name;
+    const auto kept = kept_settings(dir / "qa-b");
+    ASSERT_EQ(kept.size(), 1u) << c.name; // kept once, by the first save
+    EXPECT_EQ(read_file(kept[0]), c.stored) << c.name;
+    EXPECT_EQ(read_file(path), format_settings(Settings{})) << c.name;
+  }
+}
+
+TEST_F(Setup, ALinkToAFileThatIsNoSettingsIsKeptAsItsLink) {
+  const auto target = dir_ / "elsewhere.json";
+  write_file(target, "broken");
+  const auto path = dir_ / "qa-b" / "settings.json";
+  std::filesystem::create_directories(path.parent_path());
+  std::filesystem::create_symlink(target, path);
+  ASSERT_TRUE(run());
+  ASSERT_TRUE(save(*runtime_));
+  const auto kept = kept_settings(dir_ / "qa-b");
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(std::filesystem::read_symlink(kept[0]), target);
+  EXPECT_EQ(read_file(target), "broken");
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+}
+
+TEST_F(Setup, AValidOrMissingFileIsNeverKeptBeside) {
+  for (bool present : {false, true}) {
+    TempDir dir;
+    shell_.config_folder = dir.path();
+    if (present) write_file(dir / "qa-b" / "settings.json", R"({"server":"s","hidden":false})");
+    ASSERT_TRUE(run());
+    ASSERT_TRUE(save(*runtime_));
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir / "qa-b"))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"diagnostics.json", "settings.json"})) << present;
+  }
+}
+
+TEST_F(Setup, AFifoNamedSettingsNeverBlocksTheStart) {
+  const auto path = dir_ / "qa-b" / "settings.json";
+  std::filesystem::create_directories(path.parent_path());
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  auto started = std::async(std::launch::async, [&] { return run(); });
+  ASSERT_EQ(started.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+      << "blocked opening the FIFO";
+  ASSERT_TRUE(started.get());
+  EXPECT_EQ(runtime_->settings.get(), Settings{});
+  EXPECT_TRUE(runtime_->unread_settings.get().has_value());
 }
 
 TEST_F(Setup, NoMonitorLeavesThePetWhereItIs) {

@@ -66,8 +66,14 @@ Status write_file_atomically(const std::filesystem::path &target, std::string_vi
 }
 
 Expected<std::string> read_whole_file(const std::filesystem::path &path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a FIFO waits for a writer for good.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return fail(system_error_text(errno));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return fail(kNotARegularFile);
+  }
   std::string out;
   char buffer[16384];
   for (;;) {
@@ -83,6 +89,11 @@ Expected<std::string> read_whole_file(const std::filesystem::path &path) {
   }
   ::close(fd);
   return out;
+}
+
+bool nothing_at(const std::filesystem::path &path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
 }
 
 } // namespace lumoth

@@ -17,7 +17,15 @@ namespace lumoth {
 Status write_file_atomically(const std::filesystem::path &target, std::string_view bytes,
                              std::optional<mode_t> new_mode = std::nullopt);
 
-// Reads a whole file; the system error's text when it cannot.
+inline constexpr const char *kNotARegularFile = "not a regular file";
+
+// Reads a whole regular file; kNotARegularFile for anything else (a FIFO,
+// a device, a folder: opening one never waits), otherwise the system
+// error's text when it cannot.
 Expected<std::string> read_whole_file(const std::filesystem::path &path);
+
+// Whether nothing at all stands at `path` (a dangling link counts as
+// something).
+bool nothing_at(const std::filesystem::path &path);
 
 } // namespace lumoth

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "core/atomic_file.hpp"
 #include "core/config.hpp"
+#include "core/json_depth.hpp"
+#include "core/kept_files.hpp"
 #include "core/platform.hpp"
 
 namespace lumoth::diagnostics {
@@ -60,17 +58,32 @@ bool keep_entry(const Json &element, std::uint64_t now_ms) {
   return now_ms < kRetentionMs || value > now_ms - kRetentionMs;
 }
 
-Json::array_t parse_log(std::string_view text) {
-  Json parsed = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (!parsed.is_array()) return {};
-  return parsed.get<Json::array_t>();
+Expected<Json::array_t> parse_log_checked(std::string_view text) {
+  // Bounded: the log is copied and written recursively.
+  Json parsed = parse_bounded(text);
+  if (parsed.is_discarded()) return fail("not JSON, or nested too deeply");
+  if (!parsed.is_array()) return fail("not a JSON array");
+  return std::move(parsed.get_ref<Json::array_t &>());
 }
 
-Json::array_t read_log(const std::filesystem::path &folder) {
-  auto text = read_whole_file(folder / kFileName);
-  if (!text) return {};
-  return parse_log(*text);
+Json::array_t parse_log(std::string_view text) {
+  Expected<Json::array_t> log = parse_log_checked(text);
+  return log ? std::move(*log) : Json::array_t{};
 }
+
+LogRead read_log_file(const std::filesystem::path &folder) {
+  const std::filesystem::path path = folder / kFileName;
+  Expected<std::string> text = read_whole_file(path);
+  if (!text) {
+    if (nothing_at(path)) return {};
+    return {{}, text.error()};
+  }
+  Expected<Json::array_t> log = parse_log_checked(*text);
+  if (!log) return {{}, log.error()};
+  return {std::move(*log), std::nullopt};
+}
+
+Json::array_t read_log(const std::filesystem::path &folder) { return read_log_file(folder).log; }
 
 Json::array_t add_entry(Json::array_t log, std::string_view code, const std::optional<std::string> &trace,
                         std::uint64_t now_ms) {
@@ -94,9 +107,11 @@ Status record(const std::filesystem::path &folder, std::string_view code,
               const std::optional<std::string> &trace, const Clock &clock) {
   if (!is_allowed_code(code)) return fail(kInvalidCode);
   std::lock_guard hold(LOCK);
-  Json::array_t log = read_log(folder);
+  LogRead read = read_log_file(folder);
   std::uint64_t now_ms = millis_since_epoch(clock());
-  log = add_entry(std::move(log), code, trace, now_ms);
+  // What could not be read as a log is kept beside before it is replaced.
+  if (read.problem && !keep_invalid_file(folder / kFileName, *read.problem, now_ms)) return fail(kSaveFailed);
+  Json::array_t log = add_entry(std::move(read.log), code, trace, now_ms);
   return write(folder / kFileName, to_text(Json(std::move(log)), -1));
 }
 

@@ -45,9 +45,20 @@ bool trace_id_passes(std::string_view trace);
 // An object whose `at` is an unsigned integer literal younger than 14 days.
 bool keep_entry(const Json &element, std::uint64_t now_ms);
 
-// The elements of a log file's text; empty unless the text is one JSON array.
+// The elements of a log file's text, or why it is not a log: not one JSON
+// array, or nested deeper than kJsonDepthLimit.
+Expected<Json::array_t> parse_log_checked(std::string_view text);
+// The same, empty unless the text is a log.
 Json::array_t parse_log(std::string_view text);
-// Reads folder/diagnostics.json as `parse_log` does; empty when unreadable.
+
+// folder/diagnostics.json as read: its entries, and why a file that stands
+// there could not be read as a log (none when it is missing or a log).
+struct LogRead {
+  Json::array_t log;
+  std::optional<std::string> problem;
+};
+LogRead read_log_file(const std::filesystem::path &folder);
+// Its entries only; empty when it cannot be read.
 Json::array_t read_log(const std::filesystem::path &folder);
 
 // The log after one record, without touching any file.
@@ -57,7 +68,9 @@ Json::array_t add_entry(Json::array_t log, std::string_view code, const std::opt
 // The indented export document for a log.
 std::string export_text(const Json::array_t &log);
 
-// Appends one entry to folder/diagnostics.json. Errors: kInvalidCode, kSaveFailed.
+// Appends one entry to folder/diagnostics.json; a file there that is not a
+// log is first kept beside it (kept_files.hpp). Errors: kInvalidCode,
+// kSaveFailed.
 Status record(const std::filesystem::path &folder, std::string_view code,
               const std::optional<std::string> &trace, const Clock &clock = wall_clock());
 

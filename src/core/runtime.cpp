@@ -1,11 +1,22 @@
 #include "core/runtime.hpp"
 
+#include <chrono>
+
 #include "core/atomic_file.hpp"
+#include "core/kept_files.hpp"
 
 namespace lumoth {
 
-Status save(const Runtime &runtime) {
+Status save(Runtime &runtime) {
   const std::string text = runtime.settings.with([](const Settings &s) { return format_settings(s); });
+  if (std::optional<std::string> why = runtime.unread_settings.get()) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto now_ms = static_cast<std::uint64_t>(
+        std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
+    // Rather no save than the user's file lost.
+    if (Status kept = keep_invalid_file(runtime.settings_path, *why, now_ms); !kept) return kept;
+    runtime.unread_settings.set(std::nullopt);
+  }
   return write_file_atomically(runtime.settings_path, text);
 }
 

@@ -3,6 +3,7 @@
 // commands, the menu handler and the relay task.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/guarded.hpp"
@@ -24,12 +25,16 @@ struct Runtime {
   Guarded<bool> live_interactive;
   // The outbox of the current relay task and the generation counter.
   RelayLink relay;
+  // Why settings.json could not be read as settings at start, until the
+  // first save has kept that file beside it.
+  Guarded<std::optional<std::string>> unread_settings;
 
   std::filesystem::path profile_dir() const { return settings_path.parent_path(); }
 };
 
 // Writes the settings as the whole of settings.json (the lock is held only
-// while the text is made); the error is the system error's text.
-Status save(const Runtime &runtime);
+// while the text is made); the error is the system error's text. A stored
+// file that could not be read as settings is first kept beside it.
+Status save(Runtime &runtime);
 
 } // namespace lumoth

@@ -1,5 +1,7 @@
 #include "core/setup.hpp"
 
+#include <cstdio>
+
 #include "core/atomic_file.hpp"
 #include "core/config.hpp"
 #include "core/diagnostics.hpp"
@@ -49,10 +51,22 @@ Status run_setup(Shell &shell, const std::string &profile, std::span<const std::
 
   const std::filesystem::path settings_path = folder / "settings.json";
   Settings settings;
+  std::optional<std::string> unread; // why a stored file was not used
   if (Expected<std::string> bytes = read_whole_file(settings_path)) {
-    if (Expected<Settings> read = read_settings(*bytes)) settings = *read;
+    if (Expected<Settings> read = read_settings(*bytes)) {
+      settings = *read;
+    } else {
+      unread = "not a settings document: " + read.error();
+    }
+  } else if (!nothing_at(settings_path)) {
+    unread = bytes.error();
+  }
+  if (unread) {
+    std::fprintf(stderr, "lumoth: %s could not be read (%s); starting with the default settings\n",
+                 settings_path.c_str(), unread->c_str());
   }
   runtime = std::make_unique<Runtime>(settings_path, profile, sanitise_settings(settings));
+  runtime->unread_settings.set(std::move(unread));
   const bool interactive = runtime->live_interactive.get();
 
   if (Status s = shell.set_focusable(kPet, false); !s) return s;

@@ -95,6 +95,15 @@ public:
   // event reaches only the listeners registered at the moment it arrives.
   virtual void emit(const std::string &event, const Json &payload) = 0;
   virtual void emit_to(const std::string &label, const std::string &event, const Json &payload) = 0;
+  // emit_to, then `delivered` on the main thread once the event has been
+  // handed to the target's page and the shell holds nothing more of it: a
+  // producer on another thread paces itself by it. By default that is right
+  // after the emit's own step on the main thread.
+  virtual void emit_to_then(const std::string &label, const std::string &event, const Json &payload,
+                            std::function<void()> delivered) {
+    emit_to(label, event, payload);
+    run_on_main(std::move(delivered));
+  }
 
   // Runs `task` on the main thread. Any thread.
   virtual void run_on_main(std::function<void()> task) = 0;

@@ -1,13 +1,19 @@
 // Loopback figures for the relay transport: round trip of 1 KiB texts
 // (socket_send -> echo server -> `wire` delivered to the page side), the
-// message rate with the outgoing queue kept full, and forwarding one 4 MiB
-// server text. Prints its figures; asserts nothing.
+// message rate with the outgoing queue kept full, forwarding one 4 MiB
+// server text, and the memory of a server flood into a page side that is
+// slower than the flood. Prints its figures; asserts nothing.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <deque>
+#include <fstream>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "support/transport_harness.hpp"
@@ -44,12 +50,60 @@ public:
     return last_size_;
   }
 
+  // Main-thread tasks run at once (a page side that keeps up), or, once
+  // slow, wait for `take_main` (a page side that is behind).
+  void run_on_main(std::function<void()> task) override {
+    std::unique_lock lock(main_mutex_);
+    if (!slow_) {
+      lock.unlock();
+      task();
+      return;
+    }
+    main_.push_back(std::move(task));
+    peak_main_ = std::max(peak_main_, main_.size());
+  }
+  void slow_down() {
+    std::lock_guard lock(main_mutex_);
+    slow_ = true;
+  }
+  // Runs the oldest waiting main-thread task; false when none waits.
+  bool take_main() {
+    std::function<void()> task;
+    {
+      std::lock_guard lock(main_mutex_);
+      if (main_.empty()) return false;
+      task = std::move(main_.front());
+      main_.pop_front();
+    }
+    task();
+    return true;
+  }
+  std::size_t peak_main() const {
+    std::lock_guard lock(main_mutex_);
+    return peak_main_;
+  }
+
 private:
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::uint64_t delivered_ = 0;
   std::size_t last_size_ = 0;
+
+  mutable std::mutex main_mutex_;
+  bool slow_ = false;
+  std::deque<std::function<void()>> main_;
+  std::size_t peak_main_ = 0;
 };
+
+// VmRSS or VmHWM of this process in MiB.
+double memory_mib(const char *field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field) + 1)) / 1024.0;
+  }
+  return 0;
+}
 
 double micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
@@ -66,6 +120,23 @@ Json kibibyte_message(std::uint64_t n) {
   return message;
 }
 
+// A connection through the whole opening exchange: the server's side of it,
+// or none.
+std::shared_ptr<TestPeer> open_connection(RelayLink &link, AsyncRuntime &runtime, Shell &shell,
+                                          TestRelayServer &server) {
+  auto opened = std::make_shared<std::promise<Expected<Json>>>();
+  const RelaySettings settings{server.base_address(), false};
+  socket_open(
+      link, runtime, shell, "manager", [settings] { return settings; },
+      [opened](Expected<Json> reply) { opened->set_value(std::move(reply)); });
+  auto peer = server.accept();
+  if (!peer) return nullptr;
+  peer->send_text(R"({"type":"auth.challenge"})");
+  peer->next(); // the auth message
+  if (!opened->get_future().get().ok()) return nullptr;
+  return peer;
+}
+
 } // namespace
 
 int main() {
@@ -75,21 +146,8 @@ int main() {
   runtime.start();
   TestRelayServer server;
 
-  std::mutex settings_mutex;
-  RelaySettings settings{server.base_address(), false};
-  std::promise<Expected<Json>> opened;
-  socket_open(
-      link, runtime, shell, "manager",
-      [&] {
-        std::lock_guard lock(settings_mutex);
-        return settings;
-      },
-      [&](Expected<Json> reply) { opened.set_value(std::move(reply)); });
-  auto peer = server.accept();
+  auto peer = open_connection(link, runtime, shell, server);
   if (!peer) return std::fprintf(stderr, "no connection\n"), 1;
-  peer->send_text(R"({"type":"auth.challenge"})");
-  peer->next(); // the auth message
-  if (!opened.get_future().get().ok()) return std::fprintf(stderr, "open failed\n"), 1;
   peer->echo_texts();
   std::printf("message size: %zu bytes\n", kibibyte_message(0).dump().size());
 
@@ -152,7 +210,39 @@ int main() {
       "forward one 4 MiB text (%zu bytes, 10 runs): median %.1f ms, max %.1f ms (delivered %zu chars)\n",
       big.size(), percentile(forwards, 0.5), percentile(forwards, 1.0), shell.last_size());
 
+  // 4. A server flood into a page side that takes 0.2 ms per text (5,000
+  // texts/s): the relay task stops reading while the page side is behind,
+  // so the backlog stays in TCP and at the server, not in this process.
   socket_close(link, "manager");
+  peer = open_connection(link, runtime, shell, server);
+  if (!peer) return std::fprintf(stderr, "no second connection\n"), 1;
+  shell.slow_down();
+  const double rss_before = memory_mib("VmRSS:");
+  constexpr auto kFloodFor = std::chrono::seconds(10);
+  const std::string small = Json{{"type", "presence"}, {"pad", std::string(200, 'p')}}.dump();
+  std::atomic<bool> flooding{true};
+  std::atomic<std::uint64_t> flood_sent{0};
+  std::thread flooder([&] {
+    while (flooding && peer->send_text(small))
+      ++flood_sent;
+  });
+  std::uint64_t taken = 0;
+  double rss_peak = rss_before;
+  auto flood_begin = Clock::now();
+  while (Clock::now() - flood_begin < kFloodFor) {
+    if (shell.take_main()) ++taken;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (taken % 1000 == 0) rss_peak = std::max(rss_peak, memory_mib("VmRSS:"));
+  }
+  flooding = false;
+  std::printf("flood %zu-byte texts for %lld s into a page side taking 5,000/s: server wrote %llu, page took "
+              "%llu, at most %zu waiting for the page; RSS %.1f MiB before, %.1f MiB at most (+%.1f)\n",
+              small.size(), (long long)kFloodFor.count(), (unsigned long long)flood_sent.load(),
+              (unsigned long long)taken, shell.peak_main(), rss_before, rss_peak, rss_peak - rss_before);
+  socket_close(link, "manager");
+  while (shell.take_main()) {
+  }
+  flooder.join();
   runtime.stop();
   return 0;
 }

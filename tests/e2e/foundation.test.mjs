@@ -71,6 +71,22 @@ describe('the program starts its three windows', () => {
     assert.equal(await call('manager'), 'refused');
   });
 
+  it('takes native command arguments that are not an object as an object without keys', async () => {
+    const invoke = (name, args) =>
+      app.door.eval(
+        'panel',
+        `return await window.__LUMOTH_INTERNALS__.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)}).then((v) => ({ ok: v }), (e) => ({ error: String(e) }))`,
+      );
+    for (const args of [[1, 2], 'x', 5, true]) {
+      const menu = await invoke('pet_menu', args);
+      assert.match(menu.error ?? '', /`x`.*`pet_menu`.*missing/, JSON.stringify(args));
+      const section = await invoke('open_section', args);
+      assert.match(section.error ?? '', /`section`.*`open_section`/, JSON.stringify(args));
+      const info = await invoke('native_info', args);
+      assert.equal(info.ok?.profile, 'default', JSON.stringify(args));
+    }
+  });
+
   it('ends with status 0 on SIGTERM', async () => {
     const { code } = await app.stop('SIGTERM');
     app = null;

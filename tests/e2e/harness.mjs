@@ -1,7 +1,7 @@
 // End-to-end harness: a private X server, the real program (test build, with
 // its loopback control door) in temporary XDG folders, and helpers to read
 // what the windows and pages show.
-import { spawn, execFile } from 'node:child_process';
+import { spawn, execFile, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
@@ -207,4 +207,36 @@ export async function clickAt(display, id, x, y, button = 1) {
 export async function screenshot(display, file) {
   await run('import', ['-display', display.name, '-window', 'root', file]);
   return file;
+}
+
+/** The process and all its descendants. */
+export function descendants(pid) {
+  const out = execFileSync('ps', ['-eo', 'pid=,ppid=']).toString();
+  const children = new Map();
+  for (const line of out.trim().split('\n')) {
+    const [p, pp] = line.trim().split(/\s+/).map(Number);
+    if (!children.has(pp)) children.set(pp, []);
+    children.get(pp).push(p);
+  }
+  const all = [pid];
+  for (let i = 0; i < all.length; i++) all.push(...(children.get(all[i]) ?? []));
+  return all;
+}
+
+/** Proportional set size of one process in kB; 0 when it is gone. */
+export function pssKb(pid) {
+  try {
+    const text = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    return Number(/^Pss:\s+(\d+) kB/m.exec(text)?.[1] ?? 0);
+  } catch {
+    return 0;
+  }
+}
+
+export function processName(pid) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+  } catch {
+    return '?';
+  }
 }

@@ -134,15 +134,24 @@ public:
   }
 
   void echo_texts() override {
-    std::promise<void> set;
-    net::post(server_.io, [this, &set] {
-      echo_ = true;
-      set.set_value();
-    });
-    set.get_future().wait();
+    on_server([this] { echo_ = true; });
+  }
+
+  void stop_reading() override {
+    on_server([this] { reading_ = false; });
   }
 
 private:
+  // Runs `change` on the server's thread and waits for it.
+  template <class Change> void on_server(Change change) {
+    std::promise<void> done;
+    net::post(server_.io, [&] {
+      change();
+      done.set_value();
+    });
+    done.get_future().wait();
+  }
+
   struct Pending {
     Outgoing frame;
     std::shared_ptr<std::promise<bool>> written; // none for echoes
@@ -195,7 +204,7 @@ private:
         self->write_next();
       }
       self->record({text ? Frame::Kind::Text : Frame::Kind::Binary, std::move(payload)});
-      self->read_next();
+      if (self->reading_) self->read_next();
     });
   }
 
@@ -247,6 +256,7 @@ private:
   Pending current_;
   bool writing_ = false;
   bool echo_ = false;
+  bool reading_ = true;
 };
 
 } // namespace

@@ -54,6 +54,9 @@ public:
   virtual void drop() = 0;
   // Writes every text it reads straight back.
   virtual void echo_texts() = 0;
+  // Reads one more frame at most (the read already waiting), then nothing:
+  // pings and the client's close go unanswered, and TCP fills up.
+  virtual void stop_reading() = 0;
 
   // The next frame the client sent, in arrival order.
   std::optional<Frame> next(std::chrono::milliseconds timeout = 5s);

@@ -18,9 +18,10 @@
 #include <type_traits>
 
 #include "core/json.hpp"
+#include "core/json_depth.hpp"
 #include "core/lookup_names.hpp"
 #include "core/relay/endpoint.hpp"
-#include "core/relay/json_depth.hpp"
+#include "core/relay/in_flight.hpp"
 #include "core/relay/opening.hpp"
 #include "core/relay/relay_link.hpp"
 #include "core/relay/texts.hpp"
@@ -37,6 +38,7 @@ namespace websocket = beast::websocket;
 using tcp = net::ip::tcp;
 using error_code = boost::system::error_code;
 using Strand = net::strand<net::io_context::executor_type>;
+using Clock = std::chrono::steady_clock;
 
 using PlainStream = websocket::stream<tcp::socket>;
 using TlsStream = websocket::stream<beast::ssl_stream<tcp::socket>>;
@@ -48,7 +50,7 @@ enum class Phase {
   AwaitingGreeting, // the server's first message
   Greeted,          // writing the auth message, installing the outbox
   Relaying,         // the relay task
-  Ending,           // closing; the task reports its end afterwards
+  Ending,           // reported to the page; closing the WebSocket
   Finished,         // failed attempt or ended task: nothing more happens
 };
 
@@ -71,7 +73,7 @@ public:
              Layer &...layer)
       : strand_(strand), link_(link), shell_(shell), number_(number), settings_(std::move(settings)),
         endpoint_(std::move(endpoint)), finish_(std::move(finish)), anchor_(std::move(anchor)),
-        ws_(strand, layer...), resolver_(strand), timer_(strand) {}
+        ws_(strand, layer...), resolver_(strand), timer_(strand), keep_alive_(strand) {}
 
   void start() {
     if constexpr (std::is_same_v<Ws, TlsStream>) {
@@ -150,12 +152,17 @@ private:
     read_next();
   }
 
-  // Ping, pong and close frames: during the wait for the greeting their
-  // payload (a close frame's reason) is the greeting. Beast itself answers
-  // pings with the same payload and replies to a close.
+  // Ping and pong frames: during the wait for the greeting their payload is
+  // the greeting. A close frame is none: the read then ends with an error,
+  // as for a connection that ended before the greeting. Beast itself
+  // answers pings with the same payload and replies to a close.
   void on_control_frame(websocket::frame_type kind, beast::string_view payload) {
-    if (phase_ != Phase::AwaitingGreeting) return;
-    (void)kind; // a close frame's payload here is its reason
+    if (phase_ == Phase::Relaying) {
+      last_heard_ = Clock::now();
+      if (kind == websocket::frame_type::pong) ping_sent_.reset();
+      return;
+    }
+    if (phase_ != Phase::AwaitingGreeting || kind == websocket::frame_type::close) return;
     std::string text(payload);
     phase_ = Phase::Greeted;
     // Not from inside Beast's read: the exchange continues from the strand.
@@ -180,6 +187,8 @@ private:
     receiver_ = std::move(receiver);
     phase_ = Phase::Relaying;
     std::exchange(finish_, nullptr)(done());
+    last_heard_ = Clock::now();
+    keep_alive_after(link_.options().ping_after_idle);
 
     if (held_read_) {
       HeldRead held = *std::exchange(held_read_, std::nullopt);
@@ -214,6 +223,7 @@ private:
   void on_read(error_code ec) {
     reading_ = false;
     if (phase_ == Phase::Ending || phase_ == Phase::Finished) return;
+    if (!ec) last_heard_ = Clock::now();
     // Past the greeting, binary messages are ignored whatever their size:
     // nothing of them is kept, so they never reach the limit.
     if (!ec && phase_ != Phase::AwaitingGreeting && ws_.got_binary()) inbound_.consume(inbound_.size());
@@ -246,14 +256,40 @@ private:
 
   void on_inbound(Inbound kind, bool text) {
     if (kind != Inbound::Message) return end();
+    bool pause = false;
     if (text && link_.is_current(number_)) {
       std::string_view body(static_cast<const char *>(inbound_.data().data()), inbound_.size());
-      if (nesting_within(body, kInboundDepthLimit)) {
-        Json message = Json::parse(body, nullptr, false);
-        if (!message.is_discarded()) shell_.emit_to(kManager, kWireEvent, message);
-      }
+      Json message = parse_bounded(body);
+      if (!message.is_discarded()) pause = hand_to_page(message, body.size());
     }
     inbound_.consume(inbound_.size());
+    if (pause) {
+      read_paused_ = true; // TCP now holds back the server
+      return;
+    }
+    read_next();
+  }
+
+  // Emits one server message; answers whether reading must pause until the
+  // page side has caught up.
+  bool hand_to_page(const Json &message, std::size_t bytes) {
+    const bool pause = in_flight_->add(bytes);
+    shell_.emit_to_then(
+        kManager, kWireEvent, message,
+        [in_flight = in_flight_, bytes, strand = strand_, weak = std::weak_ptr<Connection>(self_())] {
+          if (!in_flight->remove(bytes)) return;
+          net::post(strand, [weak] {
+            if (auto self = weak.lock()) self->resume_reading();
+          });
+        });
+    return pause;
+  }
+
+  void resume_reading() {
+    if (phase_ != Phase::Relaying || !read_paused_) return;
+    read_paused_ = false;
+    last_heard_ = Clock::now(); // nothing could be heard while paused
+    ping_sent_.reset();
     read_next();
   }
 
@@ -281,12 +317,62 @@ private:
     }
   }
 
+  // --- keeping alive -------------------------------------------------------
+
+  void keep_alive_after(Clock::duration wait) {
+    keep_alive_.expires_after(wait);
+    keep_alive_.async_wait([self = self_()](error_code ec) {
+      if (!ec) self->on_keep_alive();
+    });
+  }
+
+  // A server that stops answering leaves the connection open for as long as
+  // TCP does: a ping it does not answer in time ends it as a failure, so
+  // that the page's usual retry follows.
+  void on_keep_alive() {
+    if (phase_ != Phase::Relaying) return;
+    const TransportOptions &options = link_.options();
+    const auto now = Clock::now();
+    // Not reading, a pong could not be seen: the keep-alive rests until
+    // the page side has caught up.
+    if (read_paused_) return keep_alive_after(options.ping_after_idle);
+    if (ping_sent_) {
+      if (now - *ping_sent_ >= options.pong_limit) return end();
+      return keep_alive_after(*ping_sent_ + options.pong_limit - now);
+    }
+    const auto idle = now - last_heard_;
+    if (idle < options.ping_after_idle && !receiver_.full()) {
+      return keep_alive_after(options.ping_after_idle - idle);
+    }
+    ping_sent_ = now;
+    if (!pinging_) {
+      pinging_ = true;
+      // A ping that cannot be written shows as a missing pong.
+      ws_.async_ping({}, [self = self_()](error_code) { self->pinging_ = false; });
+    }
+    keep_alive_after(options.pong_limit);
+  }
+
   // --- the end -----------------------------------------------------------
 
+  // The page learns of the end at once, and the outbox goes with it, so
+  // that no text is taken that would never be written; only then the
+  // closing handshake, which may wait for the server's reply.
   void end() {
     if (phase_ != Phase::Relaying) return;
     phase_ = Phase::Ending;
+    keep_alive_.cancel();
+    if (link_.release_outbox_if_current(number_)) {
+      shell_.emit_to(kManager, kWireEvent, Json{{"type", "transport.closed"}});
+    }
+    receiver_ = TextReceiver();
     if (!ws_.is_open()) return on_closed(); // the server closed first; Beast replied
+    // Beast's own limit only starts once the close frame is out; behind a
+    // write the server never reads, it would wait for good.
+    timer_.expires_after(link_.options().close_limit);
+    timer_.async_wait([self = self_()](error_code ec) {
+      if (!ec && self->phase_ == Phase::Ending) self->close_socket();
+    });
     websocket::stream_base::timeout limits{};
     limits.handshake_timeout = link_.options().close_limit;
     limits.idle_timeout = websocket::stream_base::none();
@@ -298,9 +384,7 @@ private:
   void on_closed() {
     if (phase_ != Phase::Ending) return;
     phase_ = Phase::Finished;
-    bool was_current = link_.release_outbox_if_current(number_);
-    if (was_current) shell_.emit_to(kManager, kWireEvent, Json{{"type", "transport.closed"}});
-    receiver_ = TextReceiver();
+    timer_.cancel();
     close_socket();
   }
 
@@ -320,16 +404,23 @@ private:
 
   Ws ws_;
   tcp::resolver resolver_;
-  net::steady_timer timer_; // the connect limit, then the greeting limit
+  net::steady_timer timer_; // the connect limit, the greeting limit, then the close limit
   Phase phase_ = Phase::Connecting;
 
   beast::flat_buffer inbound_;
   bool reading_ = false;
+  bool read_paused_ = false; // too many texts in flight to the page
+  std::shared_ptr<InFlight> in_flight_ = std::make_shared<InFlight>();
   std::optional<HeldRead> held_read_;
 
   TextReceiver receiver_;
   std::string outgoing_;
   bool writing_ = false;
+
+  net::steady_timer keep_alive_;
+  Clock::time_point last_heard_;               // the last frame of any kind from the server
+  std::optional<Clock::time_point> ping_sent_; // waiting for its pong
+  bool pinging_ = false;
 };
 
 } // namespace

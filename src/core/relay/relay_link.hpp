@@ -25,6 +25,12 @@ class context;
 namespace lumoth {
 
 inline constexpr std::size_t kOutboxCapacity = 64;
+// A relay that stops answering is noticed by a ping: one goes out after
+// this long without a frame from the server, or while the outgoing queue
+// is full...
+inline constexpr std::chrono::milliseconds kPingAfterIdle{10'000};
+// ...and with no pong this long after it the connection has failed.
+inline constexpr std::chrono::milliseconds kPongLimit{10'000};
 
 struct TransportOptions {
   // Name resolution, TCP, TLS and the WebSocket handshake together.
@@ -33,6 +39,9 @@ struct TransportOptions {
   std::chrono::milliseconds greeting_limit{5'000};
   // How long an ending connection waits for the server's close reply.
   std::chrono::milliseconds close_limit{5'000};
+  // Keeping the connection alive; shorter only in tests.
+  std::chrono::milliseconds ping_after_idle{kPingAfterIdle};
+  std::chrono::milliseconds pong_limit{kPongLimit};
   // Extra trusted roots (PEM). Test code only: the program never sets it.
   std::vector<std::string> extra_roots_pem;
 };

@@ -98,6 +98,12 @@ TextReceiver::Take TextReceiver::take(std::string &text) {
   return state_->sender_alive ? Take::Empty : Take::Closed;
 }
 
+bool TextReceiver::full() const {
+  if (!state_) return false;
+  std::lock_guard lock(state_->mutex);
+  return state_->texts.size() >= state_->capacity;
+}
+
 void TextReceiver::when_ready(std::function<void()> wake) {
   if (!state_) {
     wake();

@@ -47,6 +47,8 @@ public:
   // Moves the oldest text into `text`; Closed once the sender is gone and
   // nothing is left.
   Take take(std::string &text);
+  // Whether the queue holds as many texts as it has room for.
+  bool full() const;
   // Calls `wake` once, on the thread that makes the queue ready (or at once
   // when it already is): a text arrived or the sender is gone. Replaces an
   // earlier wish.

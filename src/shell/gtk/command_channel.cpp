@@ -96,10 +96,13 @@ void CommandChannel::receive(const std::string &label, JSCValue *value, WebKitSc
     pending->finish(fail("commands are answered only for the program's own pages"));
     return;
   }
-  if (!message.is_object() || !message["cmd"].is_string() || !message["args"].is_object()) {
+  if (!message.is_object() || !message["cmd"].is_string()) {
     pending->finish(fail("invalid command message"));
     return;
   }
+  // Arguments that are not an object count as an object without keys, so
+  // that the command's own argument errors apply.
+  if (!message["args"].is_object()) message["args"] = Json::object();
   const std::string kind = message.value("kind", "");
   const std::string cmd = message["cmd"];
   Reply answer = [this, pending](Expected<Json> result) {
@@ -152,11 +155,6 @@ Expected<Json> CommandChannel::builtin(const std::string &label, const std::stri
     return Json(nullptr);
   }
   return fail(cmd + " is not available");
-}
-
-std::string event_script(const std::string &event, const Json &payload) {
-  return "window.__LUMOTH_INTERNALS__&&window.__LUMOTH_INTERNALS__._dispatch(" + dump(Json(event)) + "," +
-         dump(payload) + ")";
 }
 
 } // namespace lumoth::gtk

@@ -43,7 +43,4 @@ private:
   std::map<std::string, WebKitWebView *> views_;
 };
 
-// The script that hands `event` to the page's listeners.
-std::string event_script(const std::string &event, const Json &payload);
-
 } // namespace lumoth::gtk

@@ -65,6 +65,10 @@ public:
   void emit_to(const std::string &label, const std::string &event, const Json &payload) override {
     emit_to_pages(label, event, payload);
   }
+  void emit_to_then(const std::string &label, const std::string &event, const Json &payload,
+                    std::function<void()> delivered) override {
+    emit_to_pages(label, event, payload, std::move(delivered));
+  }
   void run_on_main(std::function<void()> task) override { main_queue_.post(std::move(task)); }
   Expected<std::filesystem::path> config_dir() const override { return gtk::config_dir(config_.identifier); }
   Expected<std::filesystem::path> desktop_dir() const override { return gtk::desktop_dir(); }
@@ -79,9 +83,12 @@ private:
     return handlers_.window_event && handlers_.window_event(*this, {label, WindowEventKind::CloseRequested});
   }
   // An empty label reaches every window.
-  void emit_to_pages(const std::string &label, const std::string &event, const Json &payload) {
-    run_on_main(
-        [this, label, script = gtk::event_script(event, payload)] { windows_.run_script(label, script); });
+  void emit_to_pages(const std::string &label, const std::string &event, const Json &payload,
+                     std::function<void()> delivered = nullptr) {
+    run_on_main([this, label, event, text = payload.dump(-1, ' ', false, Json::error_handler_t::replace),
+                 delivered = std::move(delivered)]() mutable {
+      windows_.dispatch_event(label, event, text, std::move(delivered));
+    });
   }
   static gboolean on_unix_signal(gpointer self) {
     static_cast<GtkShell *>(self)->quit(0);

@@ -1,6 +1,7 @@
 #pragma once
 // The program's windows by label, and what the program does to them.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,9 +29,11 @@ public:
   // The web links the pages have handed to the browser.
   const LinkOpener &links() const { return links_; }
 
-  // Runs `script` in the page of window `label`, or of every window when
-  // `label` is empty.
-  void run_script(const std::string &label, const std::string &script);
+  // Hands the event to the page of window `label`, or of every window when
+  // `label` is empty; `delivered` (may be empty) runs once every page has
+  // taken it, so a producer that paces itself by it never outruns the pages.
+  void dispatch_event(const std::string &label, const std::string &event, const std::string &payload_json,
+                      std::function<void()> delivered);
   // Runs a WebKit editing command in the page of the active window.
   void edit_active(const char *command);
 

@@ -1,4 +1,4 @@
-#include "core/relay/json_depth.hpp"
+#include "core/json_depth.hpp"
 
 namespace lumoth {
 
@@ -34,6 +34,11 @@ bool nesting_within(std::string_view text, std::size_t limit) {
     }
   }
   return true;
+}
+
+Json parse_bounded(std::string_view text) {
+  if (!nesting_within(text, kJsonDepthLimit)) return Json(Json::value_t::discarded);
+  return Json::parse(text, nullptr, false);
 }
 
 } // namespace lumoth

@@ -1,0 +1,25 @@
+#pragma once
+// How deeply a JSON text nests. Copying, comparing or writing a value is
+// recursive, so a text nested deeper than kJsonDepthLimit is refused before
+// it is parsed, wherever it comes from (the relay server, a file in the
+// profile folder).
+
+#include <cstddef>
+#include <string_view>
+
+#include "core/json.hpp"
+
+namespace lumoth {
+
+inline constexpr std::size_t kJsonDepthLimit = 128;
+
+// Whether no array or object in `text` lies deeper than `limit` levels
+// (brackets inside strings do not count). Meant for texts that are then
+// parsed; it does not check that `text` is JSON.
+bool nesting_within(std::string_view text, std::size_t limit);
+
+// The value of `text`, or a discarded value when it is not one JSON
+// document or nests deeper than kJsonDepthLimit.
+Json parse_bounded(std::string_view text);
+
+} // namespace lumoth
