@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "shell/gtk/command_channel.hpp"
+#include "shell/gtk/display.hpp"
 #include "shell/gtk/main_queue.hpp"
 #include "shell/gtk/menus.hpp"
 #include "shell/gtk/page_scheme.hpp"
@@ -116,7 +117,9 @@ Status GtkShell::start() {
 
 Expected<int> run_gtk_shell(const BuiltInConfiguration &config, ShellComponents components,
                             AppHandlers handlers) {
+  gtk::choose_display_backend();
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+  gtk::note_missing_compositor();
   auto shell = std::make_unique<GtkShell>(config, components, std::move(handlers));
   if (Status started = shell->start(); !started) return fail(started.error());
   int status = shell->run();

@@ -1,0 +1,14 @@
+#pragma once
+// The display the program runs on: the backend chosen before GTK starts, and
+// what the screen offers once it has.
+
+namespace lumoth::gtk {
+
+// Call before GTK opens its display.
+void choose_display_backend();
+
+// Writes one note on stderr when no compositing manager runs, since the pet's
+// transparent background then shows black.
+void note_missing_compositor();
+
+} // namespace lumoth::gtk

@@ -1,0 +1,103 @@
+// What the real program does on the Linux desktops it meets: a Wayland
+// session with XWayland, a screen without a compositing manager, and a fresh
+// account without a desktop folder.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { startApp, startCompositor, startDisplay, waitFor, waitForPage, xWindows } from './harness.mjs';
+
+const NO_COMPOSITOR_NOTE = 'no compositing manager is running';
+
+describe('the Linux desktop', () => {
+  let display;
+  before(async () => {
+    display = await startDisplay();
+  });
+  after(async () => {
+    await display?.stop();
+  });
+
+  it('runs on X11 in a Wayland session that has an X server, never opening the Wayland socket', async () => {
+    const home = fs.mkdtempSync(path.join(os.tmpdir(), 'lumoth-wayland-'));
+    // A Wayland socket that answers nothing: any client that opens it shows up here.
+    const clients = [];
+    const wayland = net.createServer((socket) => {
+      clients.push(socket);
+      socket.on('error', () => {});
+    });
+    await new Promise((resolve) => wayland.listen(path.join(home, 'wayland-lumoth'), resolve));
+    const opened = new Promise((_, reject) =>
+      wayland.once('connection', () => reject(new Error('a process of the program opened the Wayland socket'))),
+    );
+    const app = await startApp({ display, home, env: { WAYLAND_DISPLAY: 'wayland-lumoth', GDK_BACKEND: undefined } });
+    try {
+      // A client of the mute socket would wait for it forever: fail at its first connection.
+      await Promise.race([waitForPage(app.door, 'panel'), opened]);
+      await waitFor(async () => (await xWindows(display)).some((w) => w.title === 'Lumoth' && w.state === 'IsViewable'), {
+        what: 'the panel mapped on the X server',
+      });
+      assert.equal(clients.length, 0, 'nothing connected to the Wayland socket');
+    } finally {
+      await app.stop();
+      clients.forEach((s) => s.destroy());
+      wayland.close();
+    }
+  });
+
+  it('notes on stderr, once, that no compositing manager runs, and says nothing when one does', async () => {
+    const bare = await startApp({ display });
+    try {
+      await waitForPage(bare.door, 'panel');
+      assert.equal(bare.output().split(NO_COMPOSITOR_NOTE).length - 1, 1, bare.output());
+    } finally {
+      await bare.stop();
+    }
+    const compositor = await startCompositor(display);
+    const composited = await startApp({ display });
+    try {
+      await waitForPage(composited.door, 'panel');
+      assert.ok(!composited.output().includes(NO_COMPOSITOR_NOTE), composited.output());
+    } finally {
+      await composited.stop();
+      await compositor.stop();
+    }
+    // Not a diagnostics entry: the log holds only the start.
+    const log = JSON.parse(fs.readFileSync(path.join(bare.config, 'default', 'diagnostics.json'), 'utf8'));
+    assert.deepEqual(
+      log.map((e) => e.code),
+      ['APP_START'],
+    );
+  });
+
+  for (const { name, userDirs, folder } of [
+    { name: 'the default desktop folder', userDirs: null, folder: 'Desktop' },
+    { name: 'the desktop folder that the XDG user dirs name', userDirs: 'XDG_DESKTOP_DIR="$HOME/桌面"\n', folder: '桌面' },
+  ]) {
+    it(`exports diagnostics on a fresh account into ${name}, made for its owner only`, async () => {
+      const home = fs.mkdtempSync(path.join(os.tmpdir(), 'lumoth-fresh-'));
+      if (userDirs) {
+        fs.mkdirSync(path.join(home, 'config'), { recursive: true });
+        fs.writeFileSync(path.join(home, 'config', 'user-dirs.dirs'), userDirs);
+      }
+      const desktop = path.join(home, folder);
+      assert.ok(!fs.existsSync(desktop));
+      const app = await startApp({ display, home });
+      try {
+        await waitForPage(app.door, 'manager');
+        const file = await app.door.eval('manager', 'return await window.__LUMOTH_INTERNALS__.invoke("diagnostic_export", {})');
+        assert.equal(path.dirname(file), desktop);
+        assert.match(path.basename(file), /^桌宠诊断-\d+\.json$/);
+        assert.deepEqual(
+          JSON.parse(fs.readFileSync(file, 'utf8')).logs.map((e) => e.code),
+          ['APP_START'],
+        );
+        assert.equal(fs.statSync(desktop).mode & 0o777, 0o700);
+      } finally {
+        await app.stop();
+      }
+    });
+  }
+});
