@@ -11,7 +11,7 @@ PACKAGES=(
   nlohmann-json3-dev libbrotli-dev libsodium-dev libicu-dev zlib1g-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   xvfb xauth xcompmgr xdotool x11-utils imagemagick
-  chromium fonts-noto-cjk
+  chromium fonts-noto-cjk fonts-noto-core
   nodejs
 )
 

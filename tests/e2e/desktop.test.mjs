@@ -72,6 +72,31 @@ describe('the Linux desktop', () => {
     );
   });
 
+  it('sets Latin text in the same installed face as Chinese text', async () => {
+    const app = await startApp({ display });
+    try {
+      await waitForPage(app.door, 'panel');
+      const widths = await app.door.eval(
+        'panel',
+        `const probe = (family) => {
+           const span = document.createElement('span');
+           span.textContent = 'Lumoth 0.8.4 Diagnostics 设置';
+           span.style.whiteSpace = 'nowrap';
+           if (family) span.style.fontFamily = family;
+           document.body.append(span);
+           const width = span.getBoundingClientRect().width;
+           span.remove();
+           return width;
+         };
+         return { page: probe(''), cjk: probe('"Noto Sans CJK SC"'), other: probe('"DejaVu Sans"') };`,
+      );
+      assert.notEqual(widths.cjk, widths.other, 'the probe tells faces apart');
+      assert.equal(widths.page, widths.cjk);
+    } finally {
+      await app.stop();
+    }
+  });
+
   for (const { name, userDirs, folder } of [
     { name: 'the default desktop folder', userDirs: null, folder: 'Desktop' },
     { name: 'the desktop folder that the XDG user dirs name', userDirs: 'XDG_DESKTOP_DIR="$HOME/桌面"\n', folder: '桌面' },
