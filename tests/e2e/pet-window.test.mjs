@@ -136,23 +136,17 @@ describe('the pet window on the screen', () => {
       const rect = (selector) =>
         dom(`const r = document.querySelector(${JSON.stringify(selector)})?.getBoundingClientRect(); return r ? { x: r.x, y: r.y, width: r.width, height: r.height } : null;`);
 
-      /** Polls until the screen shows nothing beyond what the page paints; stale pixels never go on their own. */
+      /**
+       * One look once the screen has caught up with the page: nothing may show beyond what the page
+       * paints. No second chance: WebKit may repaint a stale area wholly some seconds later, and the
+       * user sees the trails meanwhile.
+       */
       async function assertClean(name) {
         await frames();
-        let last;
-        try {
-          await waitFor(
-            async () => {
-              last = await look(name);
-              last.count = leftovers(last);
-              return last.count === 0;
-            },
-            { what: `a clean pet window (${name})`, timeout: 6000, interval: 300 },
-          );
-        } catch {
-          assert.fail(`${last.count} pixels left over from earlier frames: ${last.stem}-{page,window,screen}.png`);
-        }
-        return last;
+        const seen = await look(name);
+        const count = leftovers(seen);
+        assert.equal(count, 0, `${count} pixels left over from earlier frames: ${seen.stem}-{page,window,screen}.png`);
+        return seen;
       }
 
       /** Share of the character's solid pixels (well inside its drawing) that the window shows. */
@@ -236,6 +230,20 @@ describe('the pet window on the screen', () => {
         const box = await rect('.pet-art');
         const seen = await assertClean('after-hug');
         assert.ok(characterShown(seen, box) > 0.97, 'the character stays where it is drawn');
+      });
+
+      it("leaves nothing of the mail scene's courier once a letter has been delivered", async () => {
+        partner.send({ op: 'action.send', id: randomUUID(), kind: 'note', text: '今晚早点睡' });
+        await waitFor(() => dom('return !!document.querySelector(".mail-receive .cupid-courier")'), { what: 'the courier' });
+        const courier = await rect('.cupid-courier');
+        await frames();
+        const during = await look('courier');
+        let painted = 0;
+        for (let y = Math.ceil(courier.y); y < courier.y + courier.height; y++)
+          for (let x = Math.ceil(courier.x); x < courier.x + courier.width; x++) if (!same(during.window.at(x, y), NO_COMPOSITOR)) painted++;
+        assert.ok(painted > 20, `the courier shows on the screen (${painted} pixels)`);
+        await waitFor(() => dom('return !document.querySelector(".mail-scene")'), { what: 'the end of the mail scene', timeout: 10000 });
+        await assertClean('after-courier');
       });
 
       it('leaves nothing of the exit button or the status tag when click-through is switched off and on', async () => {
