@@ -97,6 +97,13 @@ function dilate(mask, w, r) {
 
 const alphaMask = (image, above) => Uint8Array.from({ length: image.width * image.height }, (_, i) => (image.data[i * 4 + 3] > above ? 1 : 0));
 const same = (pixel, rgb) => pixel[0] === rgb[0] && pixel[1] === rgb[1] && pixel[2] === rgb[2];
+/** How many pixels of the window's own capture inside a page rectangle are not transparent. */
+function paintedIn(window, r) {
+  let painted = 0;
+  for (let y = Math.ceil(r.y); y < r.y + r.height; y++)
+    for (let x = Math.ceil(r.x); x < r.x + r.width; x++) if (!same(window.at(x, y), NO_COMPOSITOR)) painted++;
+  return painted;
+}
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 describe('the pet window on the screen', () => {
@@ -218,9 +225,7 @@ describe('the pet window on the screen', () => {
         const during = await look('hug');
         // The capture does see the hug's parts, so their absence later means something.
         for (const [i, r] of gone.entries()) {
-          let painted = 0;
-          for (let y = Math.ceil(r.y); y < r.y + r.height; y++)
-            for (let x = Math.ceil(r.x); x < r.x + r.width; x++) if (!same(during.window.at(x, y), NO_COMPOSITOR)) painted++;
+          const painted = paintedIn(during.window, r);
           assert.ok(painted > 20, `part ${i} of the hug shows on the screen (${painted} pixels)`);
         }
         await waitFor(() => dom('return !document.querySelector(".hug-hearts, .theatre-caption, .bubble")'), {
@@ -238,9 +243,7 @@ describe('the pet window on the screen', () => {
         const courier = await rect('.cupid-courier');
         await frames();
         const during = await look('courier');
-        let painted = 0;
-        for (let y = Math.ceil(courier.y); y < courier.y + courier.height; y++)
-          for (let x = Math.ceil(courier.x); x < courier.x + courier.width; x++) if (!same(during.window.at(x, y), NO_COMPOSITOR)) painted++;
+        const painted = paintedIn(during.window, courier);
         assert.ok(painted > 20, `the courier shows on the screen (${painted} pixels)`);
         await waitFor(() => dom('return !document.querySelector(".mail-scene")'), { what: 'the end of the mail scene', timeout: 10000 });
         await assertClean('after-courier');

@@ -74,8 +74,9 @@ std::unique_ptr<PageWindow> create_page_window(const WindowDefinition &def, cons
 
   // WebKitGTK's unaccelerated backing store blends each repaint over the last
   // frame, so a transparent view keeps stale pixels and animated parts pile
-  // up to full opacity (WebKit bug 191577); the accelerated path clears every
-  // frame. Only the transparent view pays for it, the others stay unaccelerated.
+  // up to full opacity (WebKit bug 191577; the cause, bug 319864, is fixed
+  // upstream); the accelerated path clears every frame. Only the transparent
+  // view pays for it, the others stay unaccelerated.
   WebKitSettings *settings = def.transparent ? view_settings(WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS)
                                              : WEBKIT_SETTINGS(g_object_ref(commons.settings));
   // One web process for all three views: the later ones are related to the first.
