@@ -94,6 +94,37 @@ describe('the Linux desktop', () => {
     }
   });
 
+  // Without a GPU render node OpenGL runs in software, where the accelerated pet rasterises more cheaply on the CPU.
+  const softwareGl = !fs.existsSync('/dev/dri') || !fs.readdirSync('/dev/dri').some((n) => n.startsWith('renderD'));
+  for (const { name, env, expected } of [
+    { name: `rasterises on the CPU ${softwareGl ? 'with software OpenGL' : 'only without a GPU'}`, env: {}, expected: softwareGl ? '1' : undefined },
+    { name: 'keeps a rasterising choice the user made', env: { WEBKIT_SKIA_ENABLE_CPU_RENDERING: '0' }, expected: '0' },
+  ]) {
+    it(name, async () => {
+      const app = await startApp({ display, env: { WEBKIT_SKIA_ENABLE_CPU_RENDERING: undefined, ...env } });
+      try {
+        await waitForPage(app.door, 'pet');
+        const web = fs
+          .readdirSync('/proc')
+          .filter((pid) => /^\d+$/.test(pid))
+          .find((pid) => {
+            try {
+              const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+              return stat.includes('(WebKitWebProces') && Number(stat.split(') ')[1].split(' ')[1]) === app.proc.pid;
+            } catch {
+              return false;
+            }
+          });
+        assert.ok(web, 'the web process of the program');
+        const environ = fs.readFileSync(`/proc/${web}/environ`, 'utf8').split('\0');
+        const value = environ.find((v) => v.startsWith('WEBKIT_SKIA_ENABLE_CPU_RENDERING='))?.split('=')[1];
+        assert.equal(value, expected);
+      } finally {
+        await app.stop();
+      }
+    });
+  }
+
   for (const { name, userDirs, folder } of [
     { name: 'the default desktop folder', userDirs: null, folder: 'Desktop' },
     { name: 'the desktop folder that the XDG user dirs name', userDirs: 'XDG_DESKTOP_DIR="$HOME/桌面"\n', folder: '桌面' },

@@ -4,8 +4,9 @@
 
 namespace lumoth::gtk {
 
-// Call before GTK opens its display.
-void choose_display_backend();
+// Settles, for the program and its WebKit processes, the display backend and
+// how the accelerated view rasterises. Call before GTK opens its display.
+void prepare_display();
 
 // Writes one note on stderr when no compositing manager runs, since the pet's
 // transparent background then shows black.

@@ -117,7 +117,7 @@ Status GtkShell::start() {
 
 Expected<int> run_gtk_shell(const BuiltInConfiguration &config, ShellComponents components,
                             AppHandlers handlers) {
-  gtk::choose_display_backend();
+  gtk::prepare_display();
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
   gtk::note_missing_compositor();
   auto shell = std::make_unique<GtkShell>(config, components, std::move(handlers));
