@@ -187,6 +187,38 @@ TEST_F(DiagnosticCommands, PathThatIsNotUtf8IsRepliedWithReplacementCharacters) 
   EXPECT_NO_THROW(reply->dump());
 }
 
+TEST_F(DiagnosticCommands, MissingDesktopFolderIsMadeForItsOwnerOnly) {
+  auto fresh = desktop / "home" / "Desktop"; // neither exists yet
+  shell.desktop_folder = fresh;
+  Expected<Json> reply = diagnostic_export_command("manager", profile.path(), shell, clock_at(kNow));
+  ASSERT_TRUE(reply) << reply.error();
+  EXPECT_EQ(*reply, Json((fresh / "桌宠诊断-1700000000.json").string()));
+  EXPECT_EQ(folder_names(fresh), std::vector<std::string>{"桌宠诊断-1700000000.json"});
+  for (const auto &folder : {desktop / "home", fresh}) {
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all)
+        << folder;
+  }
+}
+
+TEST_F(DiagnosticCommands, ExistingDesktopFolderKeepsItsMode) {
+  const auto shared = std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                      std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                      std::filesystem::perms::others_exec;
+  std::filesystem::permissions(desktop.path(), shared);
+  Expected<Json> reply = diagnostic_export_command("manager", profile.path(), shell, clock_at(kNow));
+  ASSERT_TRUE(reply) << reply.error();
+  EXPECT_EQ(std::filesystem::status(desktop.path()).permissions() & std::filesystem::perms::all, shared);
+}
+
+TEST_F(DiagnosticCommands, DesktopUnderAFileFails) {
+  write_file(desktop / "home", "x");
+  shell.desktop_folder = desktop / "home" / "Desktop";
+  Expected<Json> reply = diagnostic_export_command("manager", profile.path(), shell, clock_at(kNow));
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(reply.error(), "诊断文件保存失败");
+}
+
 struct Utf8Case {
   std::string bytes;
   std::string text;

@@ -1,5 +1,8 @@
 #include "core/diagnostic_commands.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +21,17 @@ std::string diagnostics_export_name(std::uint64_t seconds) {
   return kExportPrefix + std::to_string(seconds) + kExportSuffix;
 }
 
+// A fresh account may have no desktop folder yet. Make it, and any missing
+// parent, readable by its owner only; a folder that exists keeps its mode.
+Status ensure_private_folder(const std::filesystem::path &folder) {
+  std::filesystem::path built;
+  for (const std::filesystem::path &part : folder) {
+    built /= part;
+    if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) return fail(diagnostics::kSaveFailed);
+  }
+  return done();
+}
+
 Status diagnostic_record(const std::string &label, const std::filesystem::path &profile_dir,
                          const std::string &code, const std::optional<std::string> &trace,
                          const diagnostics::Clock &clock) {
@@ -31,6 +45,7 @@ Expected<std::string> diagnostic_export(const std::string &label, const std::fil
   std::uint64_t seconds = diagnostics::seconds_since_epoch(clock());
   auto desktop = shell.desktop_dir();
   if (!desktop) return fail(kNoDesktop);
+  if (Status made = ensure_private_folder(*desktop); !made) return fail(made.error());
   std::filesystem::path target = *desktop / diagnostics_export_name(seconds);
   if (auto written = diagnostics::export_log(profile_dir, target); !written) return fail(written.error());
   return lossy_utf8(target.string());

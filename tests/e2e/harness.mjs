@@ -88,6 +88,10 @@ class Door {
   chooseMenu(id) {
     return this.value({ op: 'menu', id });
   }
+  /** Writes to `png` what the page of window `label` paints now, drawn afresh by WebKit. */
+  snapshot(label, png) {
+    return this.value({ op: 'snapshot', label, png });
+  }
   /** Runs `js` as an async function body in the page of window `label`. */
   eval(label, js) {
     return this.value({ op: 'eval', label, js });
@@ -115,7 +119,6 @@ export function programEnv({ display, home, port, env = {} }) {
     XDG_CONFIG_HOME: path.join(home, 'config'),
     XDG_RUNTIME_DIR: home,
     LUMOTH_TEST_DOOR_PORT: String(port),
-    WEBKIT_DISABLE_COMPOSITING_MODE: '1',
     // The update bar checks on its own: keep that on a closed loopback port.
     LUMOTH_TEST_UPDATE_ENDPOINT: 'https://127.0.0.1:1/downloads/updates/stable.json',
     // The default relay server is looked up as loopback, where nothing answers.
@@ -239,4 +242,44 @@ export function processName(pid) {
   } catch {
     return '?';
   }
+}
+
+/** Runs a compositing manager on the display, as a desktop with transparency has. */
+export async function startCompositor(display) {
+  const proc = spawn('xcompmgr', ['-d', display.name], { stdio: 'ignore' });
+  // Ready once it owns the compositing-manager selection that GTK asks about.
+  const owner = [
+    'import ctypes, ctypes.util, sys',
+    'x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))',
+    'x.XOpenDisplay.restype = ctypes.c_void_p',
+    'x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]',
+    'x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]',
+    'd = x.XOpenDisplay(sys.argv[1].encode())',
+    'print(x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_WM_CM_S0", 0)))',
+  ].join('\n');
+  await waitFor(async () => Number((await run('python3', ['-c', owner, display.name])).stdout) !== 0, {
+    what: 'xcompmgr to take the compositing selection',
+  });
+  return {
+    async stop() {
+      proc.kill('SIGTERM');
+      await new Promise((r) => proc.once('exit', r));
+    },
+  };
+}
+
+/** Captures one X window by id (its own pixels) or, with `area`, that part of the screen as shown. */
+export async function capture(display, file, { id, area } = {}) {
+  const args = ['-display', display.name, '-window', id ?? 'root'];
+  if (area) args.push('-crop', `${area.width}x${area.height}+${area.x}+${area.y}`, '+repage');
+  await run('import', [...args, `png32:${file}`]);
+  return file;
+}
+
+/** The pixels of an image file as 8-bit RGBA rows. */
+export async function readPixels(file) {
+  const size = await run('identify', ['-format', '%w %h', file]);
+  const [width, height] = size.stdout.trim().split(' ').map(Number);
+  const raw = await run('convert', [file, '-depth', '8', 'rgba:-'], { encoding: 'buffer', maxBuffer: 64 << 20 });
+  return { width, height, data: raw.stdout, at: (x, y) => raw.stdout.subarray((y * width + x) * 4, (y * width + x) * 4 + 4) };
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "shell/gtk/command_channel.hpp"
+#include "shell/gtk/display.hpp"
 #include "shell/gtk/main_queue.hpp"
 #include "shell/gtk/menus.hpp"
 #include "shell/gtk/page_scheme.hpp"
@@ -123,7 +124,9 @@ Status GtkShell::start() {
 
 Expected<int> run_gtk_shell(const BuiltInConfiguration &config, ShellComponents components,
                             AppHandlers handlers) {
+  gtk::prepare_display();
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+  gtk::note_missing_compositor();
   auto shell = std::make_unique<GtkShell>(config, components, std::move(handlers));
   if (Status started = shell->start(); !started) return fail(started.error());
   int status = shell->run();

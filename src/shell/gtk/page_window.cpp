@@ -21,16 +21,20 @@ gboolean on_button(GtkWidget *, GdkEventButton *event, gpointer data) {
 
 void on_map(GtkWidget *, gpointer data) { apply_input_shape(*static_cast<PageWindow *>(data)); }
 
+WebKitSettings *view_settings(WebKitHardwareAccelerationPolicy policy) {
+  WebKitSettings *settings = webkit_settings_new();
+  webkit_settings_set_hardware_acceleration_policy(settings, policy);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
+  return settings;
+}
+
 } // namespace
 
 WebKitSettings *new_view_settings() {
   // One settings object given at construction: software rendering keeps the
-  // three views small.
-  WebKitSettings *settings = webkit_settings_new();
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
-  webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
-  return settings;
+  // views small.
+  return view_settings(WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
 std::unique_ptr<PageWindow> create_page_window(const WindowDefinition &def, const WindowCommons &commons,
@@ -72,12 +76,20 @@ std::unique_ptr<PageWindow> create_page_window(const WindowDefinition &def, cons
     gtk_widget_set_app_paintable(window, TRUE);
   }
 
+  // WebKitGTK's unaccelerated backing store blends each repaint over the last
+  // frame, so a transparent view keeps stale pixels and animated parts pile
+  // up to full opacity (WebKit bug 191577; the cause, bug 319864, is fixed
+  // upstream); the accelerated path clears every frame. Only the transparent
+  // view pays for it, the others stay unaccelerated.
+  WebKitSettings *settings = def.transparent ? view_settings(WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS)
+                                             : WEBKIT_SETTINGS(g_object_ref(commons.settings));
   // One web process for all three views: the later ones are related to the first.
   GtkWidget *view =
-      related ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
-                                        commons.settings, "user-content-manager", content, nullptr))
+      related ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings", settings,
+                                        "user-content-manager", content, nullptr))
               : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", commons.context, "settings",
-                                        commons.settings, "user-content-manager", content, nullptr));
+                                        settings, "user-content-manager", content, nullptr));
+  g_object_unref(settings);
   g_object_unref(content);
   page->view = WEBKIT_WEB_VIEW(view);
   if (def.transparent) {

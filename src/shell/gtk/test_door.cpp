@@ -42,6 +42,11 @@ void handle(const std::shared_ptr<Connection> &c, const std::string &line) {
                       [c](Expected<Json> result) { answer(c, result); });
     return;
   }
+  if (op == "snapshot") {
+    c->host->snapshot(request.value("label", ""), request.value("png", ""),
+                      [c](Expected<Json> result) { answer(c, result); });
+    return;
+  }
   answer(c, fail("unknown op " + op));
 }
 

@@ -21,6 +21,10 @@ public:
   // Runs `body` as an async function body in the window's page.
   virtual void evaluate(const std::string &label, const std::string &body,
                         std::function<void(Expected<Json>)> done) = 0;
+  // Writes to `png` what the window's page paints now, drawn afresh by the
+  // engine over a transparent background, and answers its size.
+  virtual void snapshot(const std::string &label, const std::string &png,
+                        std::function<void(Expected<Json>)> done) = 0;
 };
 
 // Listens on 127.0.0.1:$LUMOTH_TEST_DOOR_PORT when that is set. Exists in

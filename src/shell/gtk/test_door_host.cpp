@@ -59,6 +59,28 @@ void on_evaluated(GObject *source, GAsyncResult *res, gpointer data) {
   request->done(result);
 }
 
+struct SnapshotRequest {
+  std::string png;
+  std::function<void(Expected<Json>)> done;
+};
+
+void on_snapshot(GObject *source, GAsyncResult *res, gpointer data) {
+  std::unique_ptr<SnapshotRequest> request(static_cast<SnapshotRequest *>(data));
+  GError *error = nullptr;
+  cairo_surface_t *surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), res, &error);
+  if (!surface) {
+    request->done(fail(error ? error->message : "snapshot failed"));
+    if (error) g_error_free(error);
+    return;
+  }
+  const cairo_status_t written = cairo_surface_write_to_png(surface, request->png.c_str());
+  Json size{{"width", cairo_image_surface_get_width(surface)},
+            {"height", cairo_image_surface_get_height(surface)}};
+  cairo_surface_destroy(surface);
+  if (written != CAIRO_STATUS_SUCCESS) return request->done(fail(cairo_status_to_string(written)));
+  request->done(size);
+}
+
 class ShellTestDoorHost final : public TestDoorHost {
 public:
   ShellTestDoorHost(const Windows &windows, Menus &menus, const StatusIcon &status_icon)
@@ -122,6 +144,15 @@ public:
     webkit_web_view_call_async_javascript_function(page->view, body.c_str(), static_cast<gssize>(body.size()),
                                                    nullptr, nullptr, nullptr, nullptr, on_evaluated,
                                                    new EvalRequest{std::move(done)});
+  }
+
+  void snapshot(const std::string &label, const std::string &png,
+                std::function<void(Expected<Json>)> done) override {
+    PageWindow *page = windows_.find(label);
+    if (!page) return done(window_not_found(label));
+    webkit_web_view_get_snapshot(page->view, WEBKIT_SNAPSHOT_REGION_VISIBLE,
+                                 WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND, nullptr, on_snapshot,
+                                 new SnapshotRequest{png, std::move(done)});
   }
 
 private:
