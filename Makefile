@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: setup build run test test-native test-page test-e2e test-fuzz format
+.PHONY: setup build run test test-native test-page test-e2e test-fuzz format bench
 
 setup:
 	@tools/setup.sh
@@ -29,6 +29,11 @@ test-fuzz:
 
 test-e2e:
 	@if [ -x tools/e2e.sh ]; then tools/e2e.sh $(BUILD); fi
+
+# Figures side by side with a bare WebKitGTK program; not part of `make test`.
+bench: build
+	@cmake --build $(BUILD) -j$(JOBS) --target lumoth_bare_webview lumoth_relay_bench
+	LUMOTH_BUILD_DIR=$(abspath $(BUILD)) node tools/bench.mjs $(ARGS)
 
 format:
 	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp')

@@ -3,24 +3,10 @@
 // process start to the panel page's first paint, and the proportional set
 // size (PSS) of the program and its WebKit processes with the three windows
 // up. Usage: node tools/bench-start.mjs [runs]
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import { startApp, startDisplay, waitFor, waitForPage } from '../tests/e2e/harness.mjs';
+import { descendants, startApp, startDisplay, waitFor, waitForPage } from '../tests/e2e/harness.mjs';
 
 const runs = Number(process.argv[2] ?? 5);
-
-function descendants(pid) {
-  const out = execFileSync('ps', ['-eo', 'pid=,ppid=']).toString();
-  const children = new Map();
-  for (const line of out.trim().split('\n')) {
-    const [p, pp] = line.trim().split(/\s+/).map(Number);
-    if (!children.has(pp)) children.set(pp, []);
-    children.get(pp).push(p);
-  }
-  const all = [pid];
-  for (let i = 0; i < all.length; i++) all.push(...(children.get(all[i]) ?? []));
-  return all;
-}
 
 function pssKb(pid) {
   try {

@@ -1,7 +1,7 @@
 // End-to-end harness: a private X server, the real program (test build, with
 // its loopback control door) in temporary XDG folders, and helpers to read
 // what the windows and pages show.
-import { spawn, execFile } from 'node:child_process';
+import { spawn, execFile, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
@@ -100,19 +100,21 @@ export async function startApp({ display, args = [], home, env = {} } = {}) {
   fs.mkdirSync(config, { recursive: true });
   const port = await freePort();
   const output = [];
+  // An entry given as undefined in `env` removes that variable.
+  const merged = {
+    ...process.env,
+    DISPLAY: display.name,
+    HOME: home,
+    XDG_CONFIG_HOME: config,
+    XDG_RUNTIME_DIR: home,
+    LUMOTH_TEST_DOOR_PORT: String(port),
+    WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+    // The update bar checks on its own: keep that on a closed loopback port.
+    LUMOTH_TEST_UPDATE_ENDPOINT: 'https://127.0.0.1:1/downloads/updates/stable.json',
+    ...env,
+  };
   const proc = spawn(path.join(buildDir, 'lumoth-test'), args, {
-    env: {
-      ...process.env,
-      DISPLAY: display.name,
-      HOME: home,
-      XDG_CONFIG_HOME: config,
-      XDG_RUNTIME_DIR: home,
-      LUMOTH_TEST_DOOR_PORT: String(port),
-      WEBKIT_DISABLE_COMPOSITING_MODE: '1',
-      // The update bar checks on its own: keep that on a closed loopback port.
-      LUMOTH_TEST_UPDATE_ENDPOINT: 'https://127.0.0.1:1/downloads/updates/stable.json',
-      ...env,
-    },
+    env: Object.fromEntries(Object.entries(merged).filter(([, value]) => value !== undefined)),
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   proc.stdout.on('data', (d) => output.push(d.toString()));
@@ -169,4 +171,17 @@ export async function xWindows(display) {
 export async function screenshot(display, file) {
   await run('import', ['-display', display.name, '-window', 'root', file]);
   return file;
+}
+
+/** A process and all of its descendants (the WebKit helpers are children of the program). */
+export function descendants(pid) {
+  const children = new Map();
+  for (const line of execFileSync('ps', ['-eo', 'pid=,ppid=']).toString().trim().split('\n')) {
+    const [p, pp] = line.trim().split(/\s+/).map(Number);
+    if (!children.has(pp)) children.set(pp, []);
+    children.get(pp).push(p);
+  }
+  const all = [pid];
+  for (let i = 0; i < all.length; i++) all.push(...(children.get(all[i]) ?? []));
+  return all;
 }

@@ -1,0 +1,252 @@
+#!/usr/bin/env node
+// Figures of the real program next to a bare WebKitGTK program, measured in
+// one run so that a loaded machine shifts both: idle CPU of every process
+// (panel open and closed, pet showing, connected to the test relay), PSS,
+// start time, and the relay transport next to a plain Beast client.
+// Each run starts the program and the bare program one after the other; the
+// figures are medians over the runs with their spread (min–max).
+//
+//   node tools/bench.mjs [--runs 5] [--settle 30] [--window 10] [--only cpu,start,transport]
+//
+// The program runs as users run it: WEBKIT_DISABLE_COMPOSITING_MODE is left
+// unset (the end-to-end harness sets it).
+import { execFile, execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import readline from 'node:readline';
+import { promisify } from 'node:util';
+import { buildDir, descendants, root, startApp, startDisplay, waitFor, waitForPage, xWindows } from '../tests/e2e/harness.mjs';
+import { startTestRelay } from './test-relay.mjs';
+
+const run = promisify(execFile);
+const options = { runs: 5, settle: 30, window: 10, only: 'cpu,start,transport' };
+for (let i = 2; i < process.argv.length; i += 2) {
+  const key = process.argv[i].replace(/^--/, '');
+  if (!(key in options)) throw new Error(`unknown option ${process.argv[i]}`);
+  options[key] = key === 'only' ? process.argv[i + 1] : Number(process.argv[i + 1]);
+}
+const wanted = new Set(options.only.split(','));
+const TICK = Number(execFileSync('getconf', ['CLK_TCK']).toString()) || 100;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// --- processes ---------------------------------------------------------------
+
+function read(file) {
+  try {
+    return fs.readFileSync(file, 'utf8');
+  } catch {
+    return null;
+  }
+}
+
+/** Short role of a process: main, web, network or its own name. */
+function role(pid, mainPid) {
+  if (pid === mainPid) return 'main';
+  const name = read(`/proc/${pid}/comm`)?.trim() ?? '?';
+  if (name.startsWith('WebKitWebProc')) return 'web';
+  if (name.startsWith('WebKitNetwork')) return 'network';
+  return name;
+}
+
+/** CPU seconds (user + system) used so far by each process of the tree. */
+function cpuTimes(mainPid) {
+  const times = new Map();
+  for (const pid of descendants(mainPid)) {
+    const stat = read(`/proc/${pid}/stat`);
+    if (!stat) continue;
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    times.set(pid, (Number(fields[11]) + Number(fields[12])) / TICK);
+  }
+  return times;
+}
+
+/** Percent of one core per role over `seconds`. */
+async function idleCpu(mainPid, seconds) {
+  const before = cpuTimes(mainPid);
+  const started = process.hrtime.bigint();
+  await sleep(seconds * 1000);
+  const after = cpuTimes(mainPid);
+  const elapsed = Number(process.hrtime.bigint() - started) / 1e9;
+  const byRole = {};
+  let total = 0;
+  for (const [pid, t] of after) {
+    const used = t - (before.get(pid) ?? 0);
+    const r = role(pid, mainPid);
+    byRole[r] = (byRole[r] ?? 0) + (100 * used) / elapsed;
+    total += (100 * used) / elapsed;
+  }
+  return { total, byRole };
+}
+
+/** PSS in MB per role and in total. */
+function pss(mainPid) {
+  const byRole = {};
+  let total = 0;
+  for (const pid of descendants(mainPid)) {
+    const kb = Number(/^Pss:\s+(\d+) kB/m.exec(read(`/proc/${pid}/smaps_rollup`) ?? '')?.[1] ?? 0);
+    const r = role(pid, mainPid);
+    byRole[r] = (byRole[r] ?? 0) + kb / 1024;
+    total += kb / 1024;
+  }
+  return { total, byRole };
+}
+
+// --- the two programs --------------------------------------------------------
+
+function homeWithSettings(server) {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'lumoth-bench-'));
+  const folder = path.join(home, 'config', 'app.lumoth.desktop', 'default');
+  fs.mkdirSync(folder, { recursive: true });
+  fs.writeFileSync(path.join(folder, 'settings.json'), JSON.stringify({ server, hidden: false, opacity: 1, interactive: true }));
+  return home;
+}
+
+async function paintTime(door, label) {
+  return waitFor(
+    () =>
+      door.eval(
+        label,
+        `const p = performance.getEntriesByType('paint').find((e) => e.name === 'first-paint' || e.name === 'first-contentful-paint');
+         return p ? performance.timeOrigin + p.startTime : null;`,
+      ),
+    { what: `first paint of ${label}`, timeout: 20000 },
+  );
+}
+
+async function startProgram(display, relay) {
+  const started = Date.now();
+  const app = await startApp({ display, home: homeWithSettings(relay.url), env: { WEBKIT_DISABLE_COMPOSITING_MODE: undefined } });
+  for (const label of ['manager', 'panel', 'pet']) await waitForPage(app.door, label);
+  const panelPaint = (await paintTime(app.door, 'panel')) - started;
+  const petPaint = (await paintTime(app.door, 'pet')) - started;
+  await waitFor(async () => (await app.door.windows()).find((w) => w.label === 'pet')?.mapped, { what: 'pet shown' });
+  return { app, pid: app.proc.pid, started, panelPaint, petPaint };
+}
+
+async function startBare(display) {
+  const started = Date.now();
+  const proc = spawn(path.join(buildDir, 'lumoth_bare_webview'), [], {
+    env: { ...process.env, DISPLAY: display.name },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const paints = {};
+  readline.createInterface({ input: proc.stdout }).on('line', (line) => {
+    const [word, label, at] = line.split(' ');
+    if (word === 'paint') paints[label] = Number(at);
+  });
+  await waitFor(() => paints.panel && paints.pet, { what: 'bare first paints', timeout: 20000 });
+  return {
+    pid: proc.pid,
+    started,
+    panelPaint: paints.panel - started,
+    petPaint: paints.pet - started,
+    async stop() {
+      const exited = new Promise((r) => proc.once('exit', r));
+      proc.kill('SIGTERM');
+      await exited;
+    },
+  };
+}
+
+async function closePanel(display) {
+  const panel = (await xWindows(display)).find((w) => w.title === 'Lumoth' && w.state === 'IsViewable');
+  if (!panel) throw new Error('no panel window to close');
+  await run('python3', [path.join(root, 'tools/x11_close.py'), display.name, panel.id]);
+  await waitFor(async () => !(await xWindows(display)).some((w) => w.title === 'Lumoth' && w.state === 'IsViewable'), {
+    what: 'panel closed',
+  });
+}
+
+// --- figures -----------------------------------------------------------------
+
+const figures = new Map(); // name -> { values: [], unit }
+function record(name, value, unit) {
+  if (!figures.has(name)) figures.set(name, { values: [], unit });
+  figures.get(name).values.push(value);
+}
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+const digits = (x) => (Math.abs(x) >= 100 ? x.toFixed(0) : Math.abs(x) >= 10 ? x.toFixed(1) : x.toFixed(2));
+function line(name) {
+  const f = figures.get(name);
+  if (!f) return;
+  const v = f.values;
+  console.log(
+    `${name.padEnd(44)} median ${digits(median(v)).padStart(7)} ${f.unit.padEnd(5)} spread ${digits(Math.min(...v))}–${digits(Math.max(...v))} (n=${v.length})`,
+  );
+}
+
+async function desktopRun(display, relay, n) {
+  const program = await startProgram(display, relay);
+  try {
+    if (wanted.has('start')) {
+      record('start: panel first paint, program', program.panelPaint, 'ms');
+      record('start: pet first paint, program', program.petPaint, 'ms');
+    }
+    await waitFor(() => relay.users.some((u) => u.socket), { what: 'connected to the test relay' });
+    const settleUntil = program.started + options.settle * 1000;
+    await sleep(Math.max(0, settleUntil - Date.now()));
+    const memory = pss(program.pid);
+    record('memory: PSS, program', memory.total, 'MB');
+    for (const [r, mb] of Object.entries(memory.byRole)) record(`memory: PSS, program ${r}`, mb, 'MB');
+    if (wanted.has('cpu')) {
+      const open = await idleCpu(program.pid, options.window);
+      record('cpu: panel open, program', open.total, '%');
+      for (const [r, pct] of Object.entries(open.byRole)) record(`cpu: panel open, program ${r}`, pct, '%');
+      await closePanel(display);
+      await sleep(2000);
+      const closed = await idleCpu(program.pid, options.window);
+      record('cpu: panel closed, program', closed.total, '%');
+      for (const [r, pct] of Object.entries(closed.byRole)) record(`cpu: panel closed, program ${r}`, pct, '%');
+    }
+  } finally {
+    await program.app.stop();
+  }
+
+  const bare = await startBare(display);
+  try {
+    if (wanted.has('start')) {
+      record('start: panel first paint, bare', bare.panelPaint, 'ms');
+      record('start: pet first paint, bare', bare.petPaint, 'ms');
+      record('start: panel ratio (goal ≤ 1.3)', program.panelPaint / bare.panelPaint, '×');
+      record('start: pet ratio (goal ≤ 1.5)', program.petPaint / bare.petPaint, '×');
+    }
+    await sleep(Math.max(0, bare.started + options.settle * 1000 - Date.now()));
+    const memory = pss(bare.pid);
+    record('memory: PSS, bare', memory.total, 'MB');
+    for (const [r, mb] of Object.entries(memory.byRole)) record(`memory: PSS, bare ${r}`, mb, 'MB');
+    const programTotal = figures.get('memory: PSS, program').values.at(-1);
+    record('memory: ratio (goal ≤ 1.15)', programTotal / memory.total, '×');
+    if (wanted.has('cpu')) record('cpu: bare', (await idleCpu(bare.pid, options.window)).total, '%');
+  } finally {
+    await bare.stop();
+  }
+  console.error(`run ${n + 1} of ${options.runs} done`);
+}
+
+async function transportRuns() {
+  for (let i = 0; i < options.runs; i++) {
+    const { stdout } = await run(path.join(buildDir, 'lumoth_relay_bench'), [], { maxBuffer: 1 << 20 });
+    for (const m of stdout.matchAll(/^figure (\S+) (\S+) (\S+)$/gm)) record(`transport: ${m[1].replaceAll('_', ' ')}`, Number(m[2]), m[3]);
+  }
+}
+
+console.log(`bench: ${options.runs} runs, settle ${options.settle} s, window ${options.window} s, ${os.cpus().length} cores, load ${os.loadavg().map((x) => x.toFixed(1)).join(' ')}`);
+if (wanted.has('cpu') || wanted.has('start')) {
+  const relay = await startTestRelay({ port: 0 });
+  const display = await startDisplay();
+  try {
+    for (let n = 0; n < options.runs; n++) await desktopRun(display, relay, n);
+  } finally {
+    await display.stop();
+    await relay.close();
+  }
+}
+if (wanted.has('transport')) await transportRuns();
+
+for (const name of [...figures.keys()].sort()) line(name);
+console.log(`load after: ${os.loadavg().map((x) => x.toFixed(1)).join(' ')}`);
+process.exit(0);
