@@ -79,17 +79,24 @@ async function idleCpu(mainPid, seconds) {
   return { total, byRole };
 }
 
-/** PSS in MB per role and in total. */
+/**
+ * PSS in MB per role and in total, and the private memory (USS): PSS shares
+ * library pages with every other process that maps them, so it moves with
+ * what else runs on the machine; USS does not.
+ */
 function pss(mainPid) {
   const byRole = {};
   let total = 0;
+  let unique = 0;
   for (const pid of descendants(mainPid)) {
-    const kb = Number(/^Pss:\s+(\d+) kB/m.exec(read(`/proc/${pid}/smaps_rollup`) ?? '')?.[1] ?? 0);
+    const rollup = read(`/proc/${pid}/smaps_rollup`) ?? '';
+    const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1] ?? 0) / 1024;
     const r = role(pid, mainPid);
-    byRole[r] = (byRole[r] ?? 0) + kb / 1024;
-    total += kb / 1024;
+    byRole[r] = (byRole[r] ?? 0) + field('Pss');
+    total += field('Pss');
+    unique += field('Private_Clean') + field('Private_Dirty');
   }
-  return { total, byRole };
+  return { total, unique, byRole };
 }
 
 // --- the two programs --------------------------------------------------------
@@ -191,6 +198,7 @@ async function desktopRun(display, relay, n) {
     await sleep(Math.max(0, settleUntil - Date.now()));
     const memory = pss(program.pid);
     record('memory: PSS, program', memory.total, 'MB');
+    record('memory: USS, program', memory.unique, 'MB');
     for (const [r, mb] of Object.entries(memory.byRole)) record(`memory: PSS, program ${r}`, mb, 'MB');
     if (wanted.has('cpu')) {
       const open = await idleCpu(program.pid, options.window);
@@ -217,9 +225,11 @@ async function desktopRun(display, relay, n) {
     await sleep(Math.max(0, bare.started + options.settle * 1000 - Date.now()));
     const memory = pss(bare.pid);
     record('memory: PSS, bare', memory.total, 'MB');
+    record('memory: USS, bare', memory.unique, 'MB');
     for (const [r, mb] of Object.entries(memory.byRole)) record(`memory: PSS, bare ${r}`, mb, 'MB');
     const programTotal = figures.get('memory: PSS, program').values.at(-1);
-    record('memory: ratio (goal ≤ 1.15)', programTotal / memory.total, '×');
+    record('memory: PSS ratio (goal ≤ 1.15)', programTotal / memory.total, '×');
+    record('memory: USS ratio', figures.get('memory: USS, program').values.at(-1) / memory.unique, '×');
     if (wanted.has('cpu')) record('cpu: bare', (await idleCpu(bare.pid, options.window)).total, '%');
   } finally {
     await bare.stop();
