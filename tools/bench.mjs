@@ -6,7 +6,7 @@
 // Each run starts the program and the bare program one after the other; the
 // figures are medians over the runs with their spread (min–max).
 //
-//   node tools/bench.mjs [--runs 5] [--settle 30] [--window 10] [--only cpu,start,transport]
+//   node tools/bench.mjs [--runs 5] [--settle 30] [--window 10] [--only cpu,start,transport,publish]
 //
 // The program runs as users run it: WEBKIT_DISABLE_COMPOSITING_MODE is left
 // unset (the end-to-end harness sets it).
@@ -20,7 +20,7 @@ import { buildDir, descendants, root, startApp, startDisplay, waitFor, waitForPa
 import { startTestRelay } from './test-relay.mjs';
 
 const run = promisify(execFile);
-const options = { runs: 5, settle: 30, window: 10, only: 'cpu,start,transport' };
+const options = { runs: 5, settle: 30, window: 10, only: 'cpu,start,transport,publish' };
 for (let i = 2; i < process.argv.length; i += 2) {
   const key = process.argv[i].replace(/^--/, '');
   if (!(key in options)) throw new Error(`unknown option ${process.argv[i]}`);
@@ -237,6 +237,77 @@ async function desktopRun(display, relay, n) {
   console.error(`run ${n + 1} of ${options.runs} done`);
 }
 
+// Publish to render: the manager page publishes a snapshot whose room holds
+// `count` chat messages; the time runs until the panel's page has stopped
+// changing its DOM (its last mutation), measured on the pages' shared clock.
+const QUIET_MS = 400;
+
+function roomWith(count, base) {
+  const chat = Array.from({ length: count }, (_, i) => ({
+    id: `bench-${i}`,
+    sender: i % 2 ? 'peer' : 'me',
+    text: `第 ${i} 条消息：今天也要好好吃饭`,
+    at: 1_700_000_000_000 + i * 60_000,
+    citations: [],
+  }));
+  return {
+    ...(base ?? { self: 'me', mine: { chatAI: false, tasks: false }, peer: { chatAI: false, tasks: false }, aiReady: false, quota: { used: 0, limit: 20 }, busy: false, memories: [], tasks: [] }),
+    chat,
+  };
+}
+
+async function publishToRender(app, count) {
+  const base = await app.door.eval('panel', 'return await window.__LUMOTH_INTERNALS__.invoke("get_snapshot", {})');
+  await app.door.eval(
+    'panel',
+    `window.__benchLast = 0;
+     window.__benchFirst = 0;
+     window.__benchObserver ??= new MutationObserver(() => {
+       window.__benchLast = performance.timeOrigin + performance.now();
+       window.__benchFirst ||= window.__benchLast;
+     });
+     window.__benchObserver.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+     return true;`,
+  );
+  // Paired, so that the panel shows the room.
+  const snapshot = { ...base, paired: base.paired ?? { id: 'bench-pair', peerId: 'peer' }, room: roomWith(count, base.room) };
+  const [sent, answered] = await app.door.eval(
+    'manager',
+    `const at = performance.timeOrigin + performance.now();
+     await window.__LUMOTH_INTERNALS__.invoke("publish", { snapshot: ${JSON.stringify(snapshot)} });
+     return [at, performance.timeOrigin + performance.now()];`,
+  );
+  let last = 0;
+  let steadySince = Date.now();
+  await waitFor(
+    async () => {
+      const now = await app.door.eval('panel', 'return window.__benchLast');
+      if (now !== last) [last, steadySince] = [now, Date.now()];
+      return last > 0 && Date.now() - steadySince > QUIET_MS;
+    },
+    { what: 'the panel to render the snapshot', timeout: 30000, interval: 50 },
+  );
+  const first = await app.door.eval('panel', 'window.__benchObserver.disconnect(); return window.__benchFirst;');
+  return { answered: answered - sent, first: first - sent, last: last - sent };
+}
+
+async function publishRuns(display, relay) {
+  const program = await startProgram(display, relay);
+  try {
+    for (let n = 0; n < options.runs; n++) {
+      for (const count of [10, 1000, 10000]) {
+        const times = await publishToRender(program.app, count);
+        const label = `${String(count).padStart(5)} chat messages`;
+        record(`publish: ${label}, publish call answered`, times.answered, 'ms');
+        record(`publish: ${label}, panel's first change`, times.first, 'ms');
+        record(`publish: ${label}, panel settled (goal ≤ 50)`, times.last, 'ms');
+      }
+    }
+  } finally {
+    await program.app.stop();
+  }
+}
+
 async function transportRuns() {
   for (let i = 0; i < options.runs; i++) {
     const { stdout } = await run(path.join(buildDir, 'lumoth_relay_bench'), [], { maxBuffer: 1 << 20 });
@@ -250,6 +321,16 @@ if (wanted.has('cpu') || wanted.has('start')) {
   const display = await startDisplay();
   try {
     for (let n = 0; n < options.runs; n++) await desktopRun(display, relay, n);
+  } finally {
+    await display.stop();
+    await relay.close();
+  }
+}
+if (wanted.has('publish')) {
+  const relay = await startTestRelay({ port: 0 });
+  const display = await startDisplay();
+  try {
+    await publishRuns(display, relay);
   } finally {
     await display.stop();
     await relay.close();
