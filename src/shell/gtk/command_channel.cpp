@@ -82,7 +82,8 @@ gboolean CommandChannel::on_message(WebKitUserContentManager *, JSCValue *value,
 }
 
 void CommandChannel::receive(const std::string &label, JSCValue *value, WebKitScriptMessageReply *reply) {
-  char *text = jsc_value_to_json(value, 0);
+  // The bridge sends its messages as JSON text.
+  char *text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
   Json message = text ? Json::parse(text, nullptr, false) : Json();
   g_free(text);
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
@@ -145,8 +146,10 @@ Expected<Json> CommandChannel::builtin(const std::string &label, const std::stri
 }
 
 std::string event_script(const std::string &event, const Json &payload) {
-  return "window.__LUMOTH_INTERNALS__&&window.__LUMOTH_INTERNALS__._dispatch(" + dump(Json(event)) + "," +
-         dump(payload) + ")";
+  // The payload goes in as a JSON string for JSON.parse, which reads a large
+  // snapshot far faster than the script parser reads the same object literal.
+  return "window.__LUMOTH_INTERNALS__&&window.__LUMOTH_INTERNALS__._dispatch(" + dump(Json(event)) +
+         ",JSON.parse(" + dump(Json(dump(payload))) + "))";
 }
 
 } // namespace lumoth::gtk
