@@ -258,6 +258,8 @@ function roomWith(count, base) {
 
 async function publishToRender(app, count) {
   const base = await app.door.eval('panel', 'return await window.__LUMOTH_INTERNALS__.invoke("get_snapshot", {})');
+  // Each measure starts from the same paired room with an empty chat.
+  if (count > 0) await publishToRender(app, 0);
   await app.door.eval(
     'panel',
     `window.__benchLast = 0;
@@ -283,7 +285,8 @@ async function publishToRender(app, count) {
     async () => {
       const now = await app.door.eval('panel', 'return window.__benchLast');
       if (now !== last) [last, steadySince] = [now, Date.now()];
-      return last > 0 && Date.now() - steadySince > QUIET_MS;
+      // The empty room may already be shown: then nothing changes.
+      return (last > 0 || count === 0) && Date.now() - steadySince > QUIET_MS;
     },
     { what: 'the panel to render the snapshot', timeout: 30000, interval: 50 },
   );
