@@ -6,7 +6,8 @@
 // Each run starts the program and the bare program one after the other; the
 // figures are medians over the runs with their spread (min–max).
 //
-//   node tools/bench.mjs [--runs 5] [--settle 30] [--window 10] [--only cpu,start,transport,publish]
+//   node tools/bench.mjs [--runs 5] [--settle 30] [--window 10] [--gestures 30]
+//                        [--only cpu,start,transport,publish,gesture]
 //
 // The program runs as users run it: WEBKIT_DISABLE_COMPOSITING_MODE is left
 // unset (the end-to-end harness sets it).
@@ -20,7 +21,7 @@ import { buildDir, descendants, root, startApp, startDisplay, waitFor, waitForPa
 import { startTestRelay } from './test-relay.mjs';
 
 const run = promisify(execFile);
-const options = { runs: 5, settle: 30, window: 10, only: 'cpu,start,transport,publish' };
+const options = { runs: 5, settle: 30, window: 10, gestures: 30, only: 'cpu,start,transport,publish,gesture' };
 for (let i = 2; i < process.argv.length; i += 2) {
   const key = process.argv[i].replace(/^--/, '');
   if (!(key in options)) throw new Error(`unknown option ${process.argv[i]}`);
@@ -311,6 +312,155 @@ async function publishRuns(display, relay) {
   }
 }
 
+// One gesture's road between two paired copies: a real click (xdotool) on
+// A's hug button until B's pet page shows the hug, with the time of each hop
+// read where it happens (pages on their own clock, the relay in this process;
+// all are the machine's wall clock).
+const GESTURE_KIND = 'hug';
+
+function homeFor(profile, server) {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), `lumoth-bench-${profile}-`));
+  const folder = path.join(home, 'config', 'app.lumoth.desktop', profile);
+  fs.mkdirSync(folder, { recursive: true });
+  fs.writeFileSync(path.join(folder, 'settings.json'), JSON.stringify({ server, hidden: false, opacity: 1, interactive: true }));
+  return home;
+}
+
+const snapshotOf = (app) => app.door.eval('panel', 'return await window.__LUMOTH_INTERNALS__.invoke("get_snapshot", {})');
+const controlOf = (app, command) =>
+  app.door.eval('panel', `await window.__LUMOTH_INTERNALS__.invoke("relay", { command: ${JSON.stringify(command)} }); return true;`);
+const until = (app, check, what) =>
+  waitFor(async () => {
+    const s = await snapshotOf(app);
+    return s && check(s) ? s : null;
+  }, { what, timeout: 20000 });
+
+async function pairedCopies(display, relay) {
+  const a = await startApp({ display, args: ['--profile', 'qa-a'], home: homeFor('qa-a', relay.url), env: { WEBKIT_DISABLE_COMPOSITING_MODE: undefined } });
+  await waitForPage(a.door, 'panel');
+  await until(a, (s) => s.connected, 'A connected');
+  const b = await startApp({ display, args: ['--profile', 'qa-b'], home: homeFor('qa-b', relay.url), env: { WEBKIT_DISABLE_COMPOSITING_MODE: undefined } });
+  for (const label of ['panel', 'pet']) await waitForPage(b.door, label);
+  await until(b, (s) => s.connected, 'B connected');
+  await controlOf(a, { op: 'pair.create' });
+  const { code } = await until(a, (s) => s.code, 'a pairing code');
+  await controlOf(b, { op: 'pair.request', code });
+  const { request } = await until(a, (s) => s.request?.role === 'owner', 'the pending request');
+  await controlOf(a, { op: 'pair.confirm', requestId: request.id });
+  await until(a, (s) => s.paired && s.peerOnline, 'A paired');
+  await until(b, (s) => s.paired && s.peerOnline, 'B paired');
+  // B's panel is closed (its pet stays), so that nothing covers A's panel.
+  const xenv = { env: { ...process.env, DISPLAY: display.name } };
+  for (const id of (await run('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(b.proc.pid), '--name', '^Lumoth$'], xenv)).stdout.trim().split('\n')) {
+    const info = (await run('xwininfo', ['-id', id, '-display', display.name])).stdout;
+    if (Number(/Width:\s+(\d+)/.exec(info)[1]) >= 500) await run('python3', [path.join(root, 'tools/x11_close.py'), display.name, id]);
+  }
+  return [a, b];
+}
+
+async function installGestureProbes(a, b) {
+  await a.door.eval(
+    'panel',
+    `window.__benchClicks = [];
+     document.addEventListener('click', () => window.__benchClicks.push(performance.timeOrigin + performance.now()), true);
+     return true;`,
+  );
+  await a.door.eval(
+    'manager',
+    `window.__benchControls = [];
+     window.__LUMOTH_INTERNALS__.listen('control', (m) => {
+       if (m && m.op === 'action.send') window.__benchControls.push([m.id, performance.timeOrigin + performance.now()]);
+     });
+     return true;`,
+  );
+  await b.door.eval(
+    'manager',
+    `window.__benchWires = [];
+     window.__LUMOTH_INTERNALS__.listen('wire', (wire) => {
+       const text = typeof wire === 'string' ? wire : JSON.stringify(wire);
+       window.__benchWires.push([text.slice(0, 2000), performance.timeOrigin + performance.now()]);
+     });
+     return true;`,
+  );
+  await b.door.eval(
+    'pet',
+    `window.__benchShown = 0;
+     new MutationObserver(() => {
+       if (!window.__benchShown && document.querySelector('.theatre-${GESTURE_KIND}')) window.__benchShown = performance.timeOrigin + performance.now();
+     }).observe(document.body, { subtree: true, childList: true, attributes: true });
+     return true;`,
+  );
+}
+
+async function oneGesture(display, relay, a, b, receivedAt) {
+  await b.door.eval('pet', 'window.__benchShown = 0; return true;');
+  const box = await a.door.eval(
+    'panel',
+    `const button = document.querySelector('.care-grid button[data-kind="${GESTURE_KIND}"]');
+     if (!button || button.disabled) return null;
+     button.scrollIntoView({ block: 'center' });
+     const r = button.getBoundingClientRect();
+     return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2), viewHeight: window.innerHeight };`,
+  );
+  if (!box) throw new Error('no hug button to click on A');
+  // Both panels open at the same place: A's is raised so that the click lands on it.
+  const xenv = { env: { ...process.env, DISPLAY: display.name } };
+  const ids = (await run('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(a.proc.pid), '--name', '^Lumoth$'], xenv)).stdout.trim().split('\n');
+  let left, top;
+  for (const id of ids) {
+    const info = (await run('xwininfo', ['-id', id, '-display', display.name])).stdout;
+    const field = (name) => Number(new RegExp(`${name}:\\s+(-?\\d+)`).exec(info)[1]);
+    if (field('Width') < 500) continue; // the pet window
+    await run('xdotool', ['windowraise', id], xenv);
+    // The view sits at the bottom of the window, under the shell's bar.
+    [left, top] = [field('Absolute upper-left X'), field('Absolute upper-left Y') + field('Height') - box.viewHeight];
+  }
+  if (left === undefined) throw new Error("no panel window of A's");
+  const input = Date.now();
+  await run('xdotool', ['mousemove', String(left + box.x), String(top + box.y), 'click', '1'], xenv);
+  const shown = await waitFor(() => b.door.eval('pet', 'return window.__benchShown'), { what: 'the hug on B', timeout: 20000, interval: 20 });
+  const clicked = (await a.door.eval('panel', 'return window.__benchClicks.at(-1)')) ?? NaN;
+  const [id, controlled] = (await a.door.eval('manager', 'return window.__benchControls.at(-1)')) ?? [null, NaN];
+  const atRelay = receivedAt.get(id) ?? NaN;
+  const wires = await b.door.eval('manager', 'const w = window.__benchWires; window.__benchWires = []; return w;');
+  const wired = wires.find(([text]) => id && text.includes(id))?.[1] ?? NaN;
+  // The pet page goes back to rest before the next gesture.
+  await waitFor(async () => !(await b.door.eval('pet', `return !!document.querySelector('.theatre-${GESTURE_KIND}')`)), {
+    what: 'B back at rest',
+    timeout: 20000,
+  });
+  return { input, clicked, controlled, atRelay, wired, shown };
+}
+
+async function gestureRuns(display, relay) {
+  const receivedAt = new Map(); // action id -> when the relay read it
+  const push = relay.log.push.bind(relay.log);
+  relay.log.push = (entry) => {
+    if (entry.message?.op === 'action.send') receivedAt.set(entry.message.id, Date.now());
+    return push(entry);
+  };
+  const [a, b] = await pairedCopies(display, relay);
+  try {
+    await installGestureProbes(a, b);
+    const totals = [];
+    for (let i = 0; i < options.gestures; i++) {
+      const t = await oneGesture(display, relay, a, b, receivedAt);
+      totals.push(t.shown - t.clicked);
+      record('gesture: 0 xdotool started → A page sees the click', t.clicked - t.input, 'ms');
+      record('gesture: 1 A page → A manager page', t.controlled - t.clicked, 'ms');
+      record('gesture: 2 A manager page → relay', t.atRelay - t.controlled, 'ms');
+      record('gesture: 3 relay → B manager page', t.wired - t.atRelay, 'ms');
+      record('gesture: 4 B manager page → B pet page', t.shown - t.wired, 'ms');
+      record('gesture: A page sees the click → B shows it (goal median ≤ 100)', t.shown - t.clicked, 'ms');
+    }
+    const sorted = totals.filter(Number.isFinite).sort((x, y) => x - y);
+    if (sorted.length) record('gesture: A page sees the click → B shows it, p95 (goal ≤ 200)', sorted[Math.min(sorted.length - 1, Math.ceil(0.95 * sorted.length) - 1)], 'ms');
+  } finally {
+    await a.stop();
+    await b.stop();
+  }
+}
+
 async function transportRuns() {
   for (let i = 0; i < options.runs; i++) {
     const { stdout } = await run(path.join(buildDir, 'lumoth_relay_bench'), [], { maxBuffer: 1 << 20 });
@@ -319,26 +469,25 @@ async function transportRuns() {
 }
 
 console.log(`bench: ${options.runs} runs, settle ${options.settle} s, window ${options.window} s, ${os.cpus().length} cores, load ${os.loadavg().map((x) => x.toFixed(1)).join(' ')}`);
+/** Runs `part` with its own test relay and X display, and ends both. */
+async function withRelayAndDisplay(part) {
+  const relay = await startTestRelay({ port: 0 });
+  const display = await startDisplay();
+  try {
+    await part(display, relay);
+  } finally {
+    await display.stop();
+    await relay.close();
+  }
+}
+
 if (wanted.has('cpu') || wanted.has('start')) {
-  const relay = await startTestRelay({ port: 0 });
-  const display = await startDisplay();
-  try {
+  await withRelayAndDisplay(async (display, relay) => {
     for (let n = 0; n < options.runs; n++) await desktopRun(display, relay, n);
-  } finally {
-    await display.stop();
-    await relay.close();
-  }
+  });
 }
-if (wanted.has('publish')) {
-  const relay = await startTestRelay({ port: 0 });
-  const display = await startDisplay();
-  try {
-    await publishRuns(display, relay);
-  } finally {
-    await display.stop();
-    await relay.close();
-  }
-}
+if (wanted.has('publish')) await withRelayAndDisplay(publishRuns);
+if (wanted.has('gesture')) await withRelayAndDisplay(gestureRuns);
 if (wanted.has('transport')) await transportRuns();
 
 for (const name of [...figures.keys()].sort()) line(name);
