@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: setup build run pair test test-native test-page test-e2e test-fuzz test-system package format
+.PHONY: setup build run pair test test-native test-page test-e2e test-fuzz test-system package format bench
 
 setup:
 	@tools/setup.sh
@@ -45,6 +45,11 @@ test-system:
 # The Debian package, in $(BUILD)/package.
 package: build
 	cd $(BUILD) && cpack -G DEB
+
+# Figures side by side with a bare WebKitGTK program; not part of `make test`.
+bench: build
+	@cmake --build $(BUILD) -j$(JOBS) --target lumoth_bare_webview lumoth_relay_bench
+	LUMOTH_BUILD_DIR=$(abspath $(BUILD)) node tools/bench.mjs $(ARGS)
 
 format:
 	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp')

@@ -51,10 +51,19 @@ TEST(PageFiles, HoldsThePageAndItsHashedAssets) {
   for (const char *sheet : {"cool-cat", "house-cat", "house-dog"}) {
     EXPECT_EQ(matches(std::string("/assets/") + sheet + "-atlas-v1-[A-Za-z0-9_-]{8}\\.png"), 1) << sheet;
   }
+  // Every script and style sheet is loaded by the page: the entry and the
+  // style sheet from index.html, each view's chunk from another script.
   const std::string html = *table.read("/index.html");
+  std::string scripts;
   for (const std::string &p : paths) {
-    if (p.ends_with(".js") || p.ends_with(".css")) {
+    if (p.ends_with(".js")) scripts += *table.read(p);
+  }
+  for (const std::string &p : paths) {
+    if (p.starts_with("/assets/index-")) {
       EXPECT_NE(html.find(p), std::string::npos) << p;
+    } else if (p.ends_with(".js") || p.ends_with(".css")) {
+      const std::string name = p.substr(p.rfind('/') + 1);
+      EXPECT_NE(scripts.find("./" + name), std::string::npos) << p;
     }
   }
 }

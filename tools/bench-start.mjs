@@ -3,6 +3,7 @@
 // process start to the panel page's first paint, and the proportional set
 // size (PSS) of the program and its WebKit processes with the three windows
 // up. Usage: node tools/bench-start.mjs [runs]
+import fs from 'node:fs';
 import { descendants, processName, startApp, startDisplay, waitFor, waitForPage } from '../tests/e2e/harness.mjs';
 
 const runs = Number(process.argv[2] ?? 5);

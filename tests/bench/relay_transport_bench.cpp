@@ -2,15 +2,22 @@
 // (socket_send -> echo server -> `wire` delivered to the page side), the
 // message rate with the outgoing queue kept full, forwarding one 4 MiB
 // server text, and the memory of a server flood into a page side that is
-// slower than the flood. Prints its figures; asserts nothing.
+// slower than the flood; the round trip again with a plain synchronous Beast
+// client on the same echo server, for the ratio. Prints its figures ("figure
+// <name> <value> <unit>" lines for tools/bench.mjs); asserts nothing.
 #include <algorithm>
 #include <atomic>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket/stream.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -113,6 +120,38 @@ double percentile(std::vector<double> values, double p) {
   return values[at];
 }
 
+// The same round trips through a synchronous Beast client: the floor.
+std::vector<double> plain_client_round_trips(TestRelayServer &server, int warmup, int rounds,
+                                             const std::function<std::string(int)> &text) {
+  namespace net = boost::asio;
+  namespace websocket = boost::beast::websocket;
+  net::io_context io;
+  websocket::stream<net::ip::tcp::socket> ws(io);
+  net::ip::tcp::resolver resolver(io);
+  net::connect(ws.next_layer(), resolver.resolve("127.0.0.1", std::to_string(server.port())));
+  ws.handshake("127.0.0.1", "/");
+  auto peer = server.accept();
+  if (!peer) return {};
+  peer->echo_texts();
+  ws.text(true);
+  boost::beast::flat_buffer buffer;
+  std::vector<double> latencies;
+  for (int i = 0; i < warmup + rounds; ++i) {
+    std::string message = text(i);
+    auto start = Clock::now();
+    ws.write(net::buffer(message));
+    ws.read(buffer);
+    if (i >= warmup) latencies.push_back(micros(Clock::now() - start));
+    buffer.consume(buffer.size());
+  }
+  ws.close(websocket::close_code::normal);
+  return latencies;
+}
+
+void figure(const char *name, double value, const char *unit) {
+  std::printf("figure %s %.3f %s\n", name, value, unit);
+}
+
 Json kibibyte_message(std::uint64_t n) {
   Json message = {{"op", "bench"}, {"rid", std::to_string(n)}, {"pad", ""}};
   std::size_t base = message.dump().size();
@@ -166,6 +205,14 @@ int main() {
   }
   std::printf("round trip 1 KiB (%d rounds): median %.1f us, p99 %.1f us, max %.1f us\n", kRounds,
               percentile(latencies, 0.5), percentile(latencies, 0.99), percentile(latencies, 1.0));
+  std::vector<double> plain =
+      plain_client_round_trips(server, kWarmup, kRounds, [](int i) { return kibibyte_message(i).dump(); });
+  if (plain.empty()) return std::fprintf(stderr, "plain client: no connection\n"), 1;
+  std::printf("round trip 1 KiB, plain synchronous Beast client: median %.1f us, p99 %.1f us\n",
+              percentile(plain, 0.5), percentile(plain, 0.99));
+  figure("round_trip_program", percentile(latencies, 0.5), "us");
+  figure("round_trip_plain_beast", percentile(plain, 0.5), "us");
+  figure("round_trip_ratio_(goal_<=_2)", percentile(latencies, 0.5) / percentile(plain, 0.5), "x");
 
   // 2. Rate with the queue kept full: send until refused, wait for a
   // delivery, send again.
@@ -209,6 +256,7 @@ int main() {
   std::printf(
       "forward one 4 MiB text (%zu bytes, 10 runs): median %.1f ms, max %.1f ms (delivered %zu chars)\n",
       big.size(), percentile(forwards, 0.5), percentile(forwards, 1.0), shell.last_size());
+  figure("forward_4MiB_program", percentile(forwards, 0.5), "ms");
 
   // 4. A server flood into a page side that takes 0.2 ms per text (5,000
   // texts/s): the relay task stops reading while the page side is behind,

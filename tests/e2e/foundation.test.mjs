@@ -87,6 +87,20 @@ describe('the program starts its three windows', () => {
     }
   });
 
+  it('carries every kind of text through a command and back in an event unchanged, a large one too', async () => {
+    const received = await app.door.eval(
+      'pet',
+      `const tricky = ['"quoted" \\\\ back\\\\slash', '</script><script>', '\\u2028\\u2029', '换行\\n制表\\t', 'ü😀', '\\')\\"));x(('];
+       // Keys in alphabetical order: the native side keeps objects sorted.
+       const payload = { big: Array.from({ length: 20000 }, (_, i) => ({ i, text: tricky[i % tricky.length] })), tricky };
+       const seen = new Promise((resolve) => window.__LUMOTH_INTERNALS__.listen('echo-check', resolve));
+       await window.__LUMOTH_INTERNALS__.builtin('event_emit_to', { label: 'pet', event: 'echo-check', payload });
+       const back = await seen;
+       return JSON.stringify(back) === JSON.stringify(payload) ? 'same' : JSON.stringify(back.tricky);`,
+    );
+    assert.equal(received, 'same');
+  });
+
   it('ends with status 0 on SIGTERM', async () => {
     const { code } = await app.stop('SIGTERM');
     app = null;

@@ -112,7 +112,7 @@ function testHostsFile() {
 
 /** The environment the program runs in: its X display, XDG folders under `home`, the test door on `port`. */
 export function programEnv({ display, home, port, env = {} }) {
-  return {
+  const merged = {
     ...process.env,
     DISPLAY: display.name,
     HOME: home,
@@ -129,6 +129,8 @@ export function programEnv({ display, home, port, env = {} }) {
     NSS_WRAPPER_HOSTS: testHostsFile(),
     ...env,
   };
+  // An entry given as undefined in `env` removes that variable.
+  return Object.fromEntries(Object.entries(merged).filter(([, value]) => value !== undefined));
 }
 
 /** Starts the program; `home` holds its XDG folders (a new temporary one by default). */
@@ -212,11 +214,10 @@ export async function screenshot(display, file) {
   return file;
 }
 
-/** The process and all its descendants. */
+/** A process and all of its descendants (the WebKit helpers are children of the program). */
 export function descendants(pid) {
-  const out = execFileSync('ps', ['-eo', 'pid=,ppid=']).toString();
   const children = new Map();
-  for (const line of out.trim().split('\n')) {
+  for (const line of execFileSync('ps', ['-eo', 'pid=,ppid=']).toString().trim().split('\n')) {
     const [p, pp] = line.trim().split(/\s+/).map(Number);
     if (!children.has(pp)) children.set(pp, []);
     children.get(pp).push(p);

@@ -2,34 +2,39 @@ import { render } from 'preact';
 import './styles/base.css';
 import { bodyClass, chooseView, queryParam, reportStartFailure } from './boot';
 import { insideShell, invoke } from './shell';
-import { AnimalsView } from './characters/AnimalsView';
-import { DesignView } from './characters/CharacterGallery';
-import { UpdateBar } from './update';
-import { PanelPage } from './panel';
-import { PetPage } from './pet';
-import { startManager } from './manager';
 
-function boot(): void {
+// Each role loads only its own code: the hidden manager page never holds the
+// views, and the pet page never holds the panel.
+async function boot(): Promise<void> {
   const view = queryParam(window.location.search, 'view');
   const role = chooseView(view, insideShell);
   if (role === 'manager') {
-    startManager().catch((f: unknown) => reportStartFailure(f, invoke));
+    await import('./manager')
+      .then(({ startManager }) => startManager())
+      .catch((f: unknown) => reportStartFailure(f, invoke));
     return;
   }
   const cls = bodyClass(view, role);
   if (cls) document.body.className = cls;
   const root = document.getElementById('root')!;
   switch (role) {
-    case 'animals':
+    case 'animals': {
+      const { AnimalsView } = await import('./characters/AnimalsView');
       render(<AnimalsView />, root);
       break;
-    case 'design':
+    }
+    case 'design': {
+      const { DesignView } = await import('./characters/CharacterGallery');
       render(<DesignView avatar={queryParam(window.location.search, 'avatar') === 'cool-cat' ? 'cool-cat' : 'cloud'} />, root);
       break;
-    case 'pet':
+    }
+    case 'pet': {
+      const { PetPage } = await import('./pet');
       render(<PetPage />, root);
       break;
-    default:
+    }
+    default: {
+      const [{ UpdateBar }, { PanelPage }] = await Promise.all([import('./update'), import('./panel')]);
       render(
         <>
           <UpdateBar />
@@ -37,7 +42,8 @@ function boot(): void {
         </>,
         root,
       );
+    }
   }
 }
 
-boot();
+void boot();

@@ -5,8 +5,10 @@
   const channel = window.webkit.messageHandlers.lumoth;
   const listeners = new Map();
   let nextId = 1;
+  // Sent as JSON text: a string crosses to the native side in one copy, where
+  // an object would be rebuilt there property by property.
   const call = (kind, cmd, args) =>
-    channel.postMessage({ kind, cmd, args: args ?? {} }).catch((e) => {
+    channel.postMessage(JSON.stringify({ kind, cmd, args: args ?? {} })).catch((e) => {
       throw typeof e === 'string' ? e : e && e.message !== undefined ? e.message : String(e);
     });
   const internals = {

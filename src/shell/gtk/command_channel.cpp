@@ -85,7 +85,8 @@ gboolean CommandChannel::on_message(WebKitUserContentManager *, JSCValue *value,
 }
 
 void CommandChannel::receive(const std::string &label, JSCValue *value, WebKitScriptMessageReply *reply) {
-  char *text = jsc_value_to_json(value, 0);
+  // The bridge sends its messages as JSON text.
+  char *text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
   Json message = text ? Json::parse(text, nullptr, false) : Json();
   g_free(text);
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));

@@ -1,11 +1,14 @@
 // The character renderer: one profile's character in one pose, as the cloud figure or the
-// cool-cat sprite. Pure: no state, no timers; all motion lives in characters.css.
+// cool-cat sprite. Pure: no state, no timers; all motion lives in characters.css and idle-motion.ts.
 import type { JSX } from 'preact';
 import { sheetUrls } from '../assets/sheets';
 import { ARM_RAISE, SAD_LOWERING, cloudLook, type CloudLook } from './cloud';
 import { COOL_CAT_SHEET_SIZE, coolCatCell, coolCatFrame } from './cool-cat';
+import { installIdleMotions } from './idle-motion';
 import type { CharacterOwner } from './inputs';
 import './characters.css';
+
+installIdleMotions();
 
 export type CharacterProps = {
   pose?: string;

@@ -1,0 +1,495 @@
+#!/usr/bin/env node
+// Figures of the real program next to a bare WebKitGTK program, measured in
+// one run so that a loaded machine shifts both: idle CPU of every process
+// (panel open and closed, pet showing, connected to the test relay), PSS,
+// start time, and the relay transport next to a plain Beast client.
+// Each run starts the program and the bare program one after the other; the
+// figures are medians over the runs with their spread (min–max).
+//
+//   node tools/bench.mjs [--runs 5] [--settle 30] [--window 10] [--gestures 30]
+//                        [--only cpu,start,transport,publish,gesture]
+//
+// The program runs as users run it: WEBKIT_DISABLE_COMPOSITING_MODE is left
+// unset (the end-to-end harness sets it).
+import { execFile, execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import readline from 'node:readline';
+import { promisify } from 'node:util';
+import { buildDir, descendants, root, startApp, startDisplay, waitFor, waitForPage, xWindows } from '../tests/e2e/harness.mjs';
+import { startTestRelay } from './test-relay.mjs';
+
+const run = promisify(execFile);
+const options = { runs: 5, settle: 30, window: 10, gestures: 30, only: 'cpu,start,transport,publish,gesture' };
+for (let i = 2; i < process.argv.length; i += 2) {
+  const key = process.argv[i].replace(/^--/, '');
+  if (!(key in options)) throw new Error(`unknown option ${process.argv[i]}`);
+  options[key] = key === 'only' ? process.argv[i + 1] : Number(process.argv[i + 1]);
+}
+const wanted = new Set(options.only.split(','));
+const TICK = Number(execFileSync('getconf', ['CLK_TCK']).toString()) || 100;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// --- processes ---------------------------------------------------------------
+
+function read(file) {
+  try {
+    return fs.readFileSync(file, 'utf8');
+  } catch {
+    return null;
+  }
+}
+
+/** Short role of a process: main, web, network or its own name. */
+function role(pid, mainPid) {
+  if (pid === mainPid) return 'main';
+  const name = read(`/proc/${pid}/comm`)?.trim() ?? '?';
+  if (name.startsWith('WebKitWebProc')) return 'web';
+  if (name.startsWith('WebKitNetwork')) return 'network';
+  return name;
+}
+
+/** CPU seconds (user + system) used so far by each process of the tree. */
+function cpuTimes(mainPid) {
+  const times = new Map();
+  for (const pid of descendants(mainPid)) {
+    const stat = read(`/proc/${pid}/stat`);
+    if (!stat) continue;
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    times.set(pid, (Number(fields[11]) + Number(fields[12])) / TICK);
+  }
+  return times;
+}
+
+/** Percent of one core per role over `seconds`. */
+async function idleCpu(mainPid, seconds) {
+  const before = cpuTimes(mainPid);
+  const started = process.hrtime.bigint();
+  await sleep(seconds * 1000);
+  const after = cpuTimes(mainPid);
+  const elapsed = Number(process.hrtime.bigint() - started) / 1e9;
+  const byRole = {};
+  let total = 0;
+  for (const [pid, t] of after) {
+    const used = t - (before.get(pid) ?? 0);
+    const r = role(pid, mainPid);
+    byRole[r] = (byRole[r] ?? 0) + (100 * used) / elapsed;
+    total += (100 * used) / elapsed;
+  }
+  return { total, byRole };
+}
+
+/**
+ * PSS in MB per role and in total, and the private memory (USS): PSS shares
+ * library pages with every other process that maps them, so it moves with
+ * what else runs on the machine; USS does not.
+ */
+function pss(mainPid) {
+  const byRole = {};
+  let total = 0;
+  let unique = 0;
+  for (const pid of descendants(mainPid)) {
+    const rollup = read(`/proc/${pid}/smaps_rollup`) ?? '';
+    const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1] ?? 0) / 1024;
+    const r = role(pid, mainPid);
+    byRole[r] = (byRole[r] ?? 0) + field('Pss');
+    total += field('Pss');
+    unique += field('Private_Clean') + field('Private_Dirty');
+  }
+  return { total, unique, byRole };
+}
+
+// --- the two programs --------------------------------------------------------
+
+function homeWithSettings(server) {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'lumoth-bench-'));
+  const folder = path.join(home, 'config', 'app.lumoth.desktop', 'default');
+  fs.mkdirSync(folder, { recursive: true });
+  fs.writeFileSync(path.join(folder, 'settings.json'), JSON.stringify({ server, hidden: false, opacity: 1, interactive: true }));
+  return home;
+}
+
+async function paintTime(door, label) {
+  return waitFor(
+    () =>
+      door.eval(
+        label,
+        `const p = performance.getEntriesByType('paint').find((e) => e.name === 'first-paint' || e.name === 'first-contentful-paint');
+         return p ? performance.timeOrigin + p.startTime : null;`,
+      ),
+    { what: `first paint of ${label}`, timeout: 20000 },
+  );
+}
+
+async function startProgram(display, relay) {
+  const started = Date.now();
+  const app = await startApp({ display, home: homeWithSettings(relay.url), env: { WEBKIT_DISABLE_COMPOSITING_MODE: undefined } });
+  for (const label of ['manager', 'panel', 'pet']) await waitForPage(app.door, label);
+  const panelPaint = (await paintTime(app.door, 'panel')) - started;
+  const petPaint = (await paintTime(app.door, 'pet')) - started;
+  await waitFor(async () => (await app.door.windows()).find((w) => w.label === 'pet')?.mapped, { what: 'pet shown' });
+  return { app, pid: app.proc.pid, started, panelPaint, petPaint };
+}
+
+async function startBare(display) {
+  const started = Date.now();
+  const proc = spawn(path.join(buildDir, 'lumoth_bare_webview'), [], {
+    env: { ...process.env, DISPLAY: display.name },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const paints = {};
+  readline.createInterface({ input: proc.stdout }).on('line', (line) => {
+    const [word, label, at] = line.split(' ');
+    if (word === 'paint') paints[label] = Number(at);
+  });
+  await waitFor(() => paints.panel && paints.pet, { what: 'bare first paints', timeout: 20000 });
+  return {
+    pid: proc.pid,
+    started,
+    panelPaint: paints.panel - started,
+    petPaint: paints.pet - started,
+    async stop() {
+      const exited = new Promise((r) => proc.once('exit', r));
+      proc.kill('SIGTERM');
+      await exited;
+    },
+  };
+}
+
+async function closePanel(display) {
+  const panel = (await xWindows(display)).find((w) => w.title === 'Lumoth' && w.state === 'IsViewable');
+  if (!panel) throw new Error('no panel window to close');
+  await run('python3', [path.join(root, 'tools/x11_close.py'), display.name, panel.id]);
+  await waitFor(async () => !(await xWindows(display)).some((w) => w.title === 'Lumoth' && w.state === 'IsViewable'), {
+    what: 'panel closed',
+  });
+}
+
+// --- figures -----------------------------------------------------------------
+
+const figures = new Map(); // name -> { values: [], unit }
+function record(name, value, unit) {
+  if (!figures.has(name)) figures.set(name, { values: [], unit });
+  figures.get(name).values.push(value);
+}
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+const digits = (x) => (Math.abs(x) >= 100 ? x.toFixed(0) : Math.abs(x) >= 10 ? x.toFixed(1) : x.toFixed(2));
+function line(name) {
+  const f = figures.get(name);
+  if (!f) return;
+  const v = f.values;
+  console.log(
+    `${name.padEnd(44)} median ${digits(median(v)).padStart(7)} ${f.unit.padEnd(5)} spread ${digits(Math.min(...v))}–${digits(Math.max(...v))} (n=${v.length})`,
+  );
+}
+
+async function desktopRun(display, relay, n) {
+  const program = await startProgram(display, relay);
+  try {
+    if (wanted.has('start')) {
+      record('start: panel first paint, program', program.panelPaint, 'ms');
+      record('start: pet first paint, program', program.petPaint, 'ms');
+    }
+    await waitFor(() => relay.users.some((u) => u.socket), { what: 'connected to the test relay' });
+    const settleUntil = program.started + options.settle * 1000;
+    await sleep(Math.max(0, settleUntil - Date.now()));
+    const memory = pss(program.pid);
+    record('memory: PSS, program', memory.total, 'MB');
+    record('memory: USS, program', memory.unique, 'MB');
+    for (const [r, mb] of Object.entries(memory.byRole)) record(`memory: PSS, program ${r}`, mb, 'MB');
+    if (wanted.has('cpu')) {
+      const open = await idleCpu(program.pid, options.window);
+      record('cpu: panel open, program', open.total, '%');
+      for (const [r, pct] of Object.entries(open.byRole)) record(`cpu: panel open, program ${r}`, pct, '%');
+      await closePanel(display);
+      await sleep(2000);
+      const closed = await idleCpu(program.pid, options.window);
+      record('cpu: panel closed, program', closed.total, '%');
+      for (const [r, pct] of Object.entries(closed.byRole)) record(`cpu: panel closed, program ${r}`, pct, '%');
+    }
+  } finally {
+    await program.app.stop();
+  }
+
+  const bare = await startBare(display);
+  try {
+    if (wanted.has('start')) {
+      record('start: panel first paint, bare', bare.panelPaint, 'ms');
+      record('start: pet first paint, bare', bare.petPaint, 'ms');
+      record('start: panel ratio (goal ≤ 1.3)', program.panelPaint / bare.panelPaint, '×');
+      record('start: pet ratio (goal ≤ 1.5)', program.petPaint / bare.petPaint, '×');
+    }
+    await sleep(Math.max(0, bare.started + options.settle * 1000 - Date.now()));
+    const memory = pss(bare.pid);
+    record('memory: PSS, bare', memory.total, 'MB');
+    record('memory: USS, bare', memory.unique, 'MB');
+    for (const [r, mb] of Object.entries(memory.byRole)) record(`memory: PSS, bare ${r}`, mb, 'MB');
+    const programTotal = figures.get('memory: PSS, program').values.at(-1);
+    record('memory: PSS ratio (goal ≤ 1.15)', programTotal / memory.total, '×');
+    record('memory: USS ratio', figures.get('memory: USS, program').values.at(-1) / memory.unique, '×');
+    if (wanted.has('cpu')) record('cpu: bare', (await idleCpu(bare.pid, options.window)).total, '%');
+  } finally {
+    await bare.stop();
+  }
+  console.error(`run ${n + 1} of ${options.runs} done`);
+}
+
+// Publish to render: the manager page publishes a snapshot whose room holds
+// `count` chat messages; the time runs until the panel's page has stopped
+// changing its DOM (its last mutation), measured on the pages' shared clock.
+const QUIET_MS = 400;
+
+function roomWith(count, base) {
+  const chat = Array.from({ length: count }, (_, i) => ({
+    id: `bench-${i}`,
+    sender: i % 2 ? 'peer' : 'me',
+    text: `第 ${i} 条消息：今天也要好好吃饭`,
+    at: 1_700_000_000_000 + i * 60_000,
+    citations: [],
+  }));
+  return {
+    ...(base ?? { self: 'me', mine: { chatAI: false, tasks: false }, peer: { chatAI: false, tasks: false }, aiReady: false, quota: { used: 0, limit: 20 }, busy: false, memories: [], tasks: [] }),
+    chat,
+  };
+}
+
+async function publishToRender(app, count) {
+  const base = await app.door.eval('panel', 'return await window.__LUMOTH_INTERNALS__.invoke("get_snapshot", {})');
+  // Each measure starts from the same paired room with an empty chat.
+  if (count > 0) await publishToRender(app, 0);
+  await app.door.eval(
+    'panel',
+    `window.__benchLast = 0;
+     window.__benchFirst = 0;
+     window.__benchObserver ??= new MutationObserver(() => {
+       window.__benchLast = performance.timeOrigin + performance.now();
+       window.__benchFirst ||= window.__benchLast;
+     });
+     window.__benchObserver.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+     return true;`,
+  );
+  // Paired, so that the panel shows the room.
+  const snapshot = { ...base, paired: base.paired ?? { id: 'bench-pair', peerId: 'peer' }, room: roomWith(count, base.room) };
+  const [sent, answered] = await app.door.eval(
+    'manager',
+    `const at = performance.timeOrigin + performance.now();
+     await window.__LUMOTH_INTERNALS__.invoke("publish", { snapshot: ${JSON.stringify(snapshot)} });
+     return [at, performance.timeOrigin + performance.now()];`,
+  );
+  let last = 0;
+  let steadySince = Date.now();
+  await waitFor(
+    async () => {
+      const now = await app.door.eval('panel', 'return window.__benchLast');
+      if (now !== last) [last, steadySince] = [now, Date.now()];
+      // The empty room may already be shown: then nothing changes.
+      return (last > 0 || count === 0) && Date.now() - steadySince > QUIET_MS;
+    },
+    { what: 'the panel to render the snapshot', timeout: 30000, interval: 50 },
+  );
+  const first = await app.door.eval('panel', 'window.__benchObserver.disconnect(); return window.__benchFirst;');
+  return { answered: answered - sent, first: first - sent, last: last - sent };
+}
+
+async function publishRuns(display, relay) {
+  const program = await startProgram(display, relay);
+  try {
+    for (let n = 0; n < options.runs; n++) {
+      for (const count of [10, 1000, 10000]) {
+        const times = await publishToRender(program.app, count);
+        const label = `${String(count).padStart(5)} chat messages`;
+        record(`publish: ${label}, publish call answered`, times.answered, 'ms');
+        record(`publish: ${label}, panel's first change`, times.first, 'ms');
+        record(`publish: ${label}, panel settled (goal ≤ 50)`, times.last, 'ms');
+      }
+    }
+  } finally {
+    await program.app.stop();
+  }
+}
+
+// One gesture's road between two paired copies: a real click (xdotool) on
+// A's hug button until B's pet page shows the hug, with the time of each hop
+// read where it happens (pages on their own clock, the relay in this process;
+// all are the machine's wall clock).
+const GESTURE_KIND = 'hug';
+
+function homeFor(profile, server) {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), `lumoth-bench-${profile}-`));
+  const folder = path.join(home, 'config', 'app.lumoth.desktop', profile);
+  fs.mkdirSync(folder, { recursive: true });
+  fs.writeFileSync(path.join(folder, 'settings.json'), JSON.stringify({ server, hidden: false, opacity: 1, interactive: true }));
+  return home;
+}
+
+const snapshotOf = (app) => app.door.eval('panel', 'return await window.__LUMOTH_INTERNALS__.invoke("get_snapshot", {})');
+const controlOf = (app, command) =>
+  app.door.eval('panel', `await window.__LUMOTH_INTERNALS__.invoke("relay", { command: ${JSON.stringify(command)} }); return true;`);
+const until = (app, check, what) =>
+  waitFor(async () => {
+    const s = await snapshotOf(app);
+    return s && check(s) ? s : null;
+  }, { what, timeout: 20000 });
+
+async function pairedCopies(display, relay) {
+  const a = await startApp({ display, args: ['--profile', 'qa-a'], home: homeFor('qa-a', relay.url), env: { WEBKIT_DISABLE_COMPOSITING_MODE: undefined } });
+  await waitForPage(a.door, 'panel');
+  await until(a, (s) => s.connected, 'A connected');
+  const b = await startApp({ display, args: ['--profile', 'qa-b'], home: homeFor('qa-b', relay.url), env: { WEBKIT_DISABLE_COMPOSITING_MODE: undefined } });
+  for (const label of ['panel', 'pet']) await waitForPage(b.door, label);
+  await until(b, (s) => s.connected, 'B connected');
+  await controlOf(a, { op: 'pair.create' });
+  const { code } = await until(a, (s) => s.code, 'a pairing code');
+  await controlOf(b, { op: 'pair.request', code });
+  const { request } = await until(a, (s) => s.request?.role === 'owner', 'the pending request');
+  await controlOf(a, { op: 'pair.confirm', requestId: request.id });
+  await until(a, (s) => s.paired && s.peerOnline, 'A paired');
+  await until(b, (s) => s.paired && s.peerOnline, 'B paired');
+  // B's panel is closed (its pet stays), so that nothing covers A's panel.
+  const xenv = { env: { ...process.env, DISPLAY: display.name } };
+  for (const id of (await run('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(b.proc.pid), '--name', '^Lumoth$'], xenv)).stdout.trim().split('\n')) {
+    const info = (await run('xwininfo', ['-id', id, '-display', display.name])).stdout;
+    if (Number(/Width:\s+(\d+)/.exec(info)[1]) >= 500) await run('python3', [path.join(root, 'tools/x11_close.py'), display.name, id]);
+  }
+  return [a, b];
+}
+
+async function installGestureProbes(a, b) {
+  await a.door.eval(
+    'panel',
+    `window.__benchClicks = [];
+     document.addEventListener('click', () => window.__benchClicks.push(performance.timeOrigin + performance.now()), true);
+     return true;`,
+  );
+  await a.door.eval(
+    'manager',
+    `window.__benchControls = [];
+     window.__LUMOTH_INTERNALS__.listen('control', (m) => {
+       if (m && m.op === 'action.send') window.__benchControls.push([m.id, performance.timeOrigin + performance.now()]);
+     });
+     return true;`,
+  );
+  await b.door.eval(
+    'manager',
+    `window.__benchWires = [];
+     window.__LUMOTH_INTERNALS__.listen('wire', (wire) => {
+       const text = typeof wire === 'string' ? wire : JSON.stringify(wire);
+       window.__benchWires.push([text.slice(0, 2000), performance.timeOrigin + performance.now()]);
+     });
+     return true;`,
+  );
+  await b.door.eval(
+    'pet',
+    `window.__benchShown = 0;
+     new MutationObserver(() => {
+       if (!window.__benchShown && document.querySelector('.theatre-${GESTURE_KIND}')) window.__benchShown = performance.timeOrigin + performance.now();
+     }).observe(document.body, { subtree: true, childList: true, attributes: true });
+     return true;`,
+  );
+}
+
+async function oneGesture(display, relay, a, b, receivedAt) {
+  await b.door.eval('pet', 'window.__benchShown = 0; return true;');
+  const box = await a.door.eval(
+    'panel',
+    `const button = document.querySelector('.care-grid button[data-kind="${GESTURE_KIND}"]');
+     if (!button || button.disabled) return null;
+     button.scrollIntoView({ block: 'center' });
+     const r = button.getBoundingClientRect();
+     return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2), viewHeight: window.innerHeight };`,
+  );
+  if (!box) throw new Error('no hug button to click on A');
+  // Both panels open at the same place: A's is raised so that the click lands on it.
+  const xenv = { env: { ...process.env, DISPLAY: display.name } };
+  const ids = (await run('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(a.proc.pid), '--name', '^Lumoth$'], xenv)).stdout.trim().split('\n');
+  let left, top;
+  for (const id of ids) {
+    const info = (await run('xwininfo', ['-id', id, '-display', display.name])).stdout;
+    const field = (name) => Number(new RegExp(`${name}:\\s+(-?\\d+)`).exec(info)[1]);
+    if (field('Width') < 500) continue; // the pet window
+    await run('xdotool', ['windowraise', id], xenv);
+    // The view sits at the bottom of the window, under the shell's bar.
+    [left, top] = [field('Absolute upper-left X'), field('Absolute upper-left Y') + field('Height') - box.viewHeight];
+  }
+  if (left === undefined) throw new Error("no panel window of A's");
+  const input = Date.now();
+  await run('xdotool', ['mousemove', String(left + box.x), String(top + box.y), 'click', '1'], xenv);
+  const shown = await waitFor(() => b.door.eval('pet', 'return window.__benchShown'), { what: 'the hug on B', timeout: 20000, interval: 20 });
+  const clicked = (await a.door.eval('panel', 'return window.__benchClicks.at(-1)')) ?? NaN;
+  const [id, controlled] = (await a.door.eval('manager', 'return window.__benchControls.at(-1)')) ?? [null, NaN];
+  const atRelay = receivedAt.get(id) ?? NaN;
+  const wires = await b.door.eval('manager', 'const w = window.__benchWires; window.__benchWires = []; return w;');
+  const wired = wires.find(([text]) => id && text.includes(id))?.[1] ?? NaN;
+  // The pet page goes back to rest before the next gesture.
+  await waitFor(async () => !(await b.door.eval('pet', `return !!document.querySelector('.theatre-${GESTURE_KIND}')`)), {
+    what: 'B back at rest',
+    timeout: 20000,
+  });
+  return { input, clicked, controlled, atRelay, wired, shown };
+}
+
+async function gestureRuns(display, relay) {
+  const receivedAt = new Map(); // action id -> when the relay read it
+  const push = relay.log.push.bind(relay.log);
+  relay.log.push = (entry) => {
+    if (entry.message?.op === 'action.send') receivedAt.set(entry.message.id, Date.now());
+    return push(entry);
+  };
+  const [a, b] = await pairedCopies(display, relay);
+  try {
+    await installGestureProbes(a, b);
+    const totals = [];
+    for (let i = 0; i < options.gestures; i++) {
+      const t = await oneGesture(display, relay, a, b, receivedAt);
+      totals.push(t.shown - t.clicked);
+      record('gesture: 0 xdotool started → A page sees the click', t.clicked - t.input, 'ms');
+      record('gesture: 1 A page → A manager page', t.controlled - t.clicked, 'ms');
+      record('gesture: 2 A manager page → relay', t.atRelay - t.controlled, 'ms');
+      record('gesture: 3 relay → B manager page', t.wired - t.atRelay, 'ms');
+      record('gesture: 4 B manager page → B pet page', t.shown - t.wired, 'ms');
+      record('gesture: A page sees the click → B shows it (goal median ≤ 100)', t.shown - t.clicked, 'ms');
+    }
+    const sorted = totals.filter(Number.isFinite).sort((x, y) => x - y);
+    if (sorted.length) record('gesture: A page sees the click → B shows it, p95 (goal ≤ 200)', sorted[Math.min(sorted.length - 1, Math.ceil(0.95 * sorted.length) - 1)], 'ms');
+  } finally {
+    await a.stop();
+    await b.stop();
+  }
+}
+
+async function transportRuns() {
+  for (let i = 0; i < options.runs; i++) {
+    const { stdout } = await run(path.join(buildDir, 'lumoth_relay_bench'), [], { maxBuffer: 1 << 20 });
+    for (const m of stdout.matchAll(/^figure (\S+) (\S+) (\S+)$/gm)) record(`transport: ${m[1].replaceAll('_', ' ')}`, Number(m[2]), m[3]);
+  }
+}
+
+console.log(`bench: ${options.runs} runs, settle ${options.settle} s, window ${options.window} s, ${os.cpus().length} cores, load ${os.loadavg().map((x) => x.toFixed(1)).join(' ')}`);
+/** Runs `part` with its own test relay and X display, and ends both. */
+async function withRelayAndDisplay(part) {
+  const relay = await startTestRelay({ port: 0 });
+  const display = await startDisplay();
+  try {
+    await part(display, relay);
+  } finally {
+    await display.stop();
+    await relay.close();
+  }
+}
+
+if (wanted.has('cpu') || wanted.has('start')) {
+  await withRelayAndDisplay(async (display, relay) => {
+    for (let n = 0; n < options.runs; n++) await desktopRun(display, relay, n);
+  });
+}
+if (wanted.has('publish')) await withRelayAndDisplay(publishRuns);
+if (wanted.has('gesture')) await withRelayAndDisplay(gestureRuns);
+if (wanted.has('transport')) await transportRuns();
+
+for (const name of [...figures.keys()].sort()) line(name);
+console.log(`load after: ${os.loadavg().map((x) => x.toFixed(1)).join(' ')}`);
+process.exit(0);
