@@ -10,7 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { promisify } from 'node:util';
-import { buildDir, startDisplay, waitFor, xWindows } from '../e2e/harness.mjs';
+import { buildDir, descendants, startDisplay, waitFor, xWindows } from '../e2e/harness.mjs';
 
 const run = promisify(execFile);
 const desktopId = 'app.lumoth.Lumoth';
@@ -124,9 +124,13 @@ describe('the installed program', () => {
       stdio: 'ignore',
     });
     const exited = new Promise((resolve) => proc.once('exit', resolve));
-    t.after(() => {
+    t.after(async () => {
+      // WebKit's helper processes outlive the program briefly and still write
+      // into the home folder; wait for them too before it is removed.
+      const helpers = descendants(proc.pid).slice(1);
       proc.kill('SIGTERM');
-      return exited;
+      await exited;
+      await waitFor(() => helpers.every((pid) => !fs.existsSync(`/proc/${pid}`)), { what: "WebKit's processes to end" });
     });
 
     const titles = ['联机管理', 'Lumoth', '桌宠'];
