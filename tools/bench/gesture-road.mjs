@@ -158,7 +158,13 @@ async function main() {
 /** Reads back one gesture's stamps from the pages and the relay. */
 async function stampsOf({ a, b, relayStamps, tInput, click, shown }) {
   const read = (copy, label) => copy.app.door.eval(label, 'return { posts: window.__road.posts, events: window.__road.events }');
-  const [aPanel, aManager, bManager, bPet] = [await read(a, 'panel'), await read(a, 'manager'), await read(b, 'manager'), await read(b, 'pet')];
+  const [aPanel, aManager, bManager, bPanel, bPet] = [
+    await read(a, 'panel'),
+    await read(a, 'manager'),
+    await read(b, 'manager'),
+    await read(b, 'panel'),
+    await read(b, 'pet'),
+  ];
   const sent = aPanel.posts.find((p) => p.t >= click.t && p.cmd === 'relay' && p.op === 'action.send');
   if (!sent) throw new Error('A’s panel sent no action');
   const id = sent.id;
@@ -170,6 +176,7 @@ async function stampsOf({ a, b, relayStamps, tInput, click, shown }) {
   const wireIn = first(bManager.events, (e) => e.event === 'wire' && e.type === 'action.received' && e.id === id);
   const publish = first(bManager.posts, (p) => p.cmd === 'publish' && p.ids.includes(id));
   const snapshotIn = first(bPet.events, (e) => e.event === 'snapshot' && e.ids.includes(id));
+  const panelSnapshotIn = first(bPanel.events, (e) => e.event === 'snapshot' && e.ids.includes(id));
   // A page's listener runs after the page's own handler has run its first synchronous part (which
   // already posts the next message): the native side handed the event over no later than both.
   const handed = (listener, post) => Math.min(listener ?? Infinity, post ?? Infinity);
@@ -177,6 +184,8 @@ async function stampsOf({ a, b, relayStamps, tInput, click, shown }) {
     total: shown.t - click.t,
     painted: shown.frame - click.t,
     input: click.t - tInput,
+    // The same snapshot reaches B's panel too; it is handed over first.
+    panel: panelSnapshotIn - publish,
     hops: {
       'A page: click → relay command posted': sent.t - click.t,
       'A native → A manager page (control)': handed(controlIn, socketOut) - sent.t,
@@ -201,6 +210,7 @@ function report(rows) {
   console.log(`  min ${ms(Math.min(...totals))}   max ${ms(Math.max(...totals))}`);
   console.log(`  to the next frame after it: median ${ms(median(rows.map((r) => r.painted)))}`);
   console.log(`  before the road: xdotool start → A page click, median ${ms(median(rows.map((r) => r.input)))}`);
+  console.log(`  beside the road: B publish → B panel page (snapshot), median ${ms(median(rows.map((r) => r.panel)))}`);
   console.log('per hop (median, p95, max):');
   const names = Object.keys(rows[0].hops);
   const medians = names.map((n) => median(rows.map((r) => r.hops[n])));
