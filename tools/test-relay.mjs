@@ -19,7 +19,9 @@
 // From a test: `const relay = await startTestRelay({ port: 0 })`, then
 // `relay.users`, `relay.pairs`, `relay.push`, `relay.drop`, `relay.withhold`,
 // `relay.delay`, `relay.refuseAuth`, `relay.log`, `relay.refusals` and
-// `relay.close()`.
+// `relay.close()`. A benchmark may pass `trace(event, userId, message)`: it is
+// told of each client message as it arrives ('in') and of each message sent
+// ('out'), so it can time the relay's own share of a message's road.
 import { randomInt, randomUUID } from 'node:crypto';
 import { createRequire } from 'node:module';
 import path from 'node:path';
@@ -85,7 +87,7 @@ const place = (v) => {
   return p;
 };
 
-export async function startTestRelay({ port = DEFAULT_PORT, host = '127.0.0.1', quiet = true } = {}) {
+export async function startTestRelay({ port = DEFAULT_PORT, host = '127.0.0.1', quiet = true, trace = null } = {}) {
   const users = [];
   const pairs = new Map(); // pair id -> { id, users: [a, b], days, mailbox, room, game, gamesPlayed }
   const codes = new Map(); // code -> { owner, expires }
@@ -120,7 +122,9 @@ export async function startTestRelay({ port = DEFAULT_PORT, host = '127.0.0.1', 
   const online = (u) => u?.socket !== null && u?.socket !== undefined;
   const available = (u) => online(u) && u.receive && !u.dnd && !isQuiet(settle(u).profile);
   const send = (u, message) => {
-    if (online(u)) u.socket.send(JSON.stringify(message));
+    if (!online(u)) return;
+    u.socket.send(JSON.stringify(message));
+    trace?.('out', u.id, message);
   };
 
   /** Ends a shared mood and activity whose time is up. */
@@ -502,6 +506,7 @@ export async function startTestRelay({ port = DEFAULT_PORT, host = '127.0.0.1', 
         return;
       }
       log.push({ user: user.id, message: m });
+      trace?.('in', user.id, m);
       if (typeof m.rid === 'string') answer(user, m);
     });
     socket.on('close', () => {

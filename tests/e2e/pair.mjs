@@ -131,12 +131,13 @@ export class Copy {
 
 /**
  * Starts the relay, two displays and two copies, and pairs them (unless
- * `paired` is false: then the test pairs them itself). `name` names
+ * `paired` is false: then the test pairs them itself; `trace` goes to the
+ * relay). `name` names
  * the folder of this suite's captures under build/e2e-artifacts; they are kept
  * when a test failed (or LUMOTH_E2E_KEEP is set) and removed otherwise.
  */
-export async function startPair(name, { paired = true } = {}) {
-  const relay = await startTestRelay({ port: 0 });
+export async function startPair(name, { paired = true, trace = null } = {}) {
+  const relay = await startTestRelay({ port: 0, trace });
   const artifacts = path.join(buildDir, 'e2e-artifacts', name);
   fs.rmSync(artifacts, { recursive: true, force: true });
   const copies = [];

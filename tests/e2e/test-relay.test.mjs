@@ -513,3 +513,33 @@ describe('test relay: the room limits and the AI refusals', () => {
     assert.ok(s);
   });
 });
+
+describe('test relay: the timing trace', () => {
+  let relay;
+  const seen = [];
+  before(async () => {
+    relay = await startTestRelay({ port: 0, trace: (event, user, message) => seen.push({ event, user, message }) });
+  });
+  after(() => relay.close());
+
+  it('tells of a gesture as it arrives and as it goes to the partner, in that order', async () => {
+    const [a, b] = await pairedClients(relay);
+    const idA = a.state().room.self;
+    const idB = b.state().room.self;
+    const id = randomUUID();
+    seen.length = 0;
+    assert.equal((await a.request({ op: 'action.send', id, kind: 'hug' })).ok, true);
+    await b.next('action.received');
+    const arrived = seen.findIndex((s) => s.event === 'in' && s.user === idA && s.message.op === 'action.send' && s.message.id === id);
+    const forwarded = seen.findIndex((s) => s.event === 'out' && s.user === idB && s.message.type === 'action.received' && s.message.action.id === id);
+    assert.ok(arrived >= 0, 'the arrival is traced');
+    assert.ok(forwarded > arrived, 'the forwarding is traced after the arrival');
+    // Nothing is traced for a user whose socket is gone.
+    b.close();
+    await waitFor(() => !relay.online(idB), { what: 'B offline' });
+    const count = seen.length;
+    relay.push(idB, { type: 'state' });
+    assert.equal(seen.length, count);
+    a.close();
+  });
+});

@@ -153,6 +153,18 @@ describe('action.send and receipts', () => {
     });
   });
 
+  it('goes out to the relay without waiting for the "sending" publish to be answered', async () => {
+    const { fake } = await startedManager();
+    // The native side has not answered the publish yet: the gesture must not wait for it.
+    fake.answer('publish', () => new Promise(() => undefined));
+    const log = fake.log.length;
+    const id = uuid(16);
+    fake.emit('control', { op: 'action.send', id, kind: 'hug' });
+    await flush();
+    expect(fake.log.slice(log)).toEqual(['publish', 'socket_send']);
+    expect(fake.published.at(-1)?.receipts[id]).toBe('sending');
+  });
+
   it('keeps an acknowledgement that came before the result', async () => {
     const { fake } = await startedManager();
     const id = uuid(11);

@@ -148,7 +148,9 @@ async function acknowledgeShown(m: Manager, message: Control): Promise<Outcome> 
 async function sendAction(m: Manager, message: Control): Promise<Outcome> {
   const id = String(message.id);
   markSending(m.snapshot, id);
-  await publish(m);
+  // A gesture is live: it leaves at once. The "sending" snapshot is already handed over
+  // (publish copies and posts it before its first wait), so it still comes before the outcome.
+  void publish(m);
   let r: ResultMessage;
   try {
     r = await request(m, message);
