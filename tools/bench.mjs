@@ -312,153 +312,16 @@ async function publishRuns(display, relay) {
   }
 }
 
-// One gesture's road between two paired copies: a real click (xdotool) on
-// A's hug button until B's pet page shows the hug, with the time of each hop
-// read where it happens (pages on their own clock, the relay in this process;
-// all are the machine's wall clock).
-const GESTURE_KIND = 'hug';
-
-function homeFor(profile, server) {
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), `lumoth-bench-${profile}-`));
-  const folder = path.join(home, 'config', 'app.lumoth.desktop', profile);
-  fs.mkdirSync(folder, { recursive: true });
-  fs.writeFileSync(path.join(folder, 'settings.json'), JSON.stringify({ server, hidden: false, opacity: 1, interactive: true }));
-  return home;
-}
-
-const snapshotOf = (app) => app.door.eval('panel', 'return await window.__LUMOTH_INTERNALS__.invoke("get_snapshot", {})');
-const controlOf = (app, command) =>
-  app.door.eval('panel', `await window.__LUMOTH_INTERNALS__.invoke("relay", { command: ${JSON.stringify(command)} }); return true;`);
-const until = (app, check, what) =>
-  waitFor(async () => {
-    const s = await snapshotOf(app);
-    return s && check(s) ? s : null;
-  }, { what, timeout: 20000 });
-
-async function pairedCopies(display, relay) {
-  const a = await startApp({ display, args: ['--profile', 'qa-a'], home: homeFor('qa-a', relay.url), env: { WEBKIT_DISABLE_COMPOSITING_MODE: undefined } });
-  await waitForPage(a.door, 'panel');
-  await until(a, (s) => s.connected, 'A connected');
-  const b = await startApp({ display, args: ['--profile', 'qa-b'], home: homeFor('qa-b', relay.url), env: { WEBKIT_DISABLE_COMPOSITING_MODE: undefined } });
-  for (const label of ['panel', 'pet']) await waitForPage(b.door, label);
-  await until(b, (s) => s.connected, 'B connected');
-  await controlOf(a, { op: 'pair.create' });
-  const { code } = await until(a, (s) => s.code, 'a pairing code');
-  await controlOf(b, { op: 'pair.request', code });
-  const { request } = await until(a, (s) => s.request?.role === 'owner', 'the pending request');
-  await controlOf(a, { op: 'pair.confirm', requestId: request.id });
-  await until(a, (s) => s.paired && s.peerOnline, 'A paired');
-  await until(b, (s) => s.paired && s.peerOnline, 'B paired');
-  // B's panel is closed (its pet stays), so that nothing covers A's panel.
-  const xenv = { env: { ...process.env, DISPLAY: display.name } };
-  for (const id of (await run('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(b.proc.pid), '--name', '^Lumoth$'], xenv)).stdout.trim().split('\n')) {
-    const info = (await run('xwininfo', ['-id', id, '-display', display.name])).stdout;
-    if (Number(/Width:\s+(\d+)/.exec(info)[1]) >= 500) await run('python3', [path.join(root, 'tools/x11_close.py'), display.name, id]);
-  }
-  return [a, b];
-}
-
-async function installGestureProbes(a, b) {
-  await a.door.eval(
-    'panel',
-    `window.__benchClicks = [];
-     document.addEventListener('click', () => window.__benchClicks.push(performance.timeOrigin + performance.now()), true);
-     return true;`,
-  );
-  await a.door.eval(
-    'manager',
-    `window.__benchControls = [];
-     window.__LUMOTH_INTERNALS__.listen('control', (m) => {
-       if (m && m.op === 'action.send') window.__benchControls.push([m.id, performance.timeOrigin + performance.now()]);
-     });
-     return true;`,
-  );
-  await b.door.eval(
-    'manager',
-    `window.__benchWires = [];
-     window.__LUMOTH_INTERNALS__.listen('wire', (wire) => {
-       const text = typeof wire === 'string' ? wire : JSON.stringify(wire);
-       window.__benchWires.push([text.slice(0, 2000), performance.timeOrigin + performance.now()]);
-     });
-     return true;`,
-  );
-  await b.door.eval(
-    'pet',
-    `window.__benchShown = 0;
-     new MutationObserver(() => {
-       if (!window.__benchShown && document.querySelector('.theatre-${GESTURE_KIND}')) window.__benchShown = performance.timeOrigin + performance.now();
-     }).observe(document.body, { subtree: true, childList: true, attributes: true });
-     return true;`,
-  );
-}
-
-async function oneGesture(display, relay, a, b, receivedAt) {
-  await b.door.eval('pet', 'window.__benchShown = 0; return true;');
-  const box = await a.door.eval(
-    'panel',
-    `const button = document.querySelector('.care-grid button[data-kind="${GESTURE_KIND}"]');
-     if (!button || button.disabled) return null;
-     button.scrollIntoView({ block: 'center' });
-     const r = button.getBoundingClientRect();
-     return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2), viewHeight: window.innerHeight };`,
-  );
-  if (!box) throw new Error('no hug button to click on A');
-  // Both panels open at the same place: A's is raised so that the click lands on it.
-  const xenv = { env: { ...process.env, DISPLAY: display.name } };
-  const ids = (await run('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(a.proc.pid), '--name', '^Lumoth$'], xenv)).stdout.trim().split('\n');
-  let left, top;
-  for (const id of ids) {
-    const info = (await run('xwininfo', ['-id', id, '-display', display.name])).stdout;
-    const field = (name) => Number(new RegExp(`${name}:\\s+(-?\\d+)`).exec(info)[1]);
-    if (field('Width') < 500) continue; // the pet window
-    await run('xdotool', ['windowraise', id], xenv);
-    // The view sits at the bottom of the window, under the shell's bar.
-    [left, top] = [field('Absolute upper-left X'), field('Absolute upper-left Y') + field('Height') - box.viewHeight];
-  }
-  if (left === undefined) throw new Error("no panel window of A's");
-  const input = Date.now();
-  await run('xdotool', ['mousemove', String(left + box.x), String(top + box.y), 'click', '1'], xenv);
-  const shown = await waitFor(() => b.door.eval('pet', 'return window.__benchShown'), { what: 'the hug on B', timeout: 20000, interval: 20 });
-  const clicked = (await a.door.eval('panel', 'return window.__benchClicks.at(-1)')) ?? NaN;
-  const [id, controlled] = (await a.door.eval('manager', 'return window.__benchControls.at(-1)')) ?? [null, NaN];
-  const atRelay = receivedAt.get(id) ?? NaN;
-  const wires = await b.door.eval('manager', 'const w = window.__benchWires; window.__benchWires = []; return w;');
-  const wired = wires.find(([text]) => id && text.includes(id))?.[1] ?? NaN;
-  // The pet page goes back to rest before the next gesture.
-  await waitFor(async () => !(await b.door.eval('pet', `return !!document.querySelector('.theatre-${GESTURE_KIND}')`)), {
-    what: 'B back at rest',
-    timeout: 20000,
+// One gesture's road between two paired copies, hop by hop: its own script,
+// which prints its figures itself.
+async function gestureRuns() {
+  await new Promise((resolve, reject) => {
+    const child = spawn('node', [path.join(root, 'tools/bench/gesture-road.mjs'), String(options.gestures)], {
+      stdio: 'inherit',
+      env: { ...process.env, LUMOTH_BUILD_DIR: buildDir },
+    });
+    child.once('exit', (code) => (code === 0 ? resolve() : reject(new Error(`gesture road ended with ${code}`))));
   });
-  return { input, clicked, controlled, atRelay, wired, shown };
-}
-
-async function gestureRuns(display, relay) {
-  const receivedAt = new Map(); // action id -> when the relay read it
-  const push = relay.log.push.bind(relay.log);
-  relay.log.push = (entry) => {
-    if (entry.message?.op === 'action.send') receivedAt.set(entry.message.id, Date.now());
-    return push(entry);
-  };
-  const [a, b] = await pairedCopies(display, relay);
-  try {
-    await installGestureProbes(a, b);
-    const totals = [];
-    for (let i = 0; i < options.gestures; i++) {
-      const t = await oneGesture(display, relay, a, b, receivedAt);
-      totals.push(t.shown - t.clicked);
-      record('gesture: 0 xdotool started → A page sees the click', t.clicked - t.input, 'ms');
-      record('gesture: 1 A page → A manager page', t.controlled - t.clicked, 'ms');
-      record('gesture: 2 A manager page → relay', t.atRelay - t.controlled, 'ms');
-      record('gesture: 3 relay → B manager page', t.wired - t.atRelay, 'ms');
-      record('gesture: 4 B manager page → B pet page', t.shown - t.wired, 'ms');
-      record('gesture: A page sees the click → B shows it (goal median ≤ 100)', t.shown - t.clicked, 'ms');
-    }
-    const sorted = totals.filter(Number.isFinite).sort((x, y) => x - y);
-    if (sorted.length) record('gesture: A page sees the click → B shows it, p95 (goal ≤ 200)', sorted[Math.min(sorted.length - 1, Math.ceil(0.95 * sorted.length) - 1)], 'ms');
-  } finally {
-    await a.stop();
-    await b.stop();
-  }
 }
 
 async function transportRuns() {
@@ -487,7 +350,7 @@ if (wanted.has('cpu') || wanted.has('start')) {
   });
 }
 if (wanted.has('publish')) await withRelayAndDisplay(publishRuns);
-if (wanted.has('gesture')) await withRelayAndDisplay(gestureRuns);
+if (wanted.has('gesture')) await gestureRuns();
 if (wanted.has('transport')) await transportRuns();
 
 for (const name of [...figures.keys()].sort()) line(name);

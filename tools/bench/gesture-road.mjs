@@ -35,14 +35,16 @@ if (!window.__road) {
   const channel = window.webkit.messageHandlers.lumoth;
   const post = channel.postMessage;
   const idOf = (v) => v?.id ?? v?.action?.id ?? v?.command?.id ?? v?.message?.id;
-  channel.postMessage = function (m) {
+  channel.postMessage = function (posted) {
     const t = now();
+    // The bridge posts each message as JSON text.
+    const m = typeof posted === 'string' ? JSON.parse(posted) : posted;
     const a = m?.args ?? {};
     const op = a.command?.op ?? a.message?.op;
     if (m?.cmd === 'publish') road.posts.push({ t, cmd: 'publish', ids: (a.snapshot?.actions ?? []).map((x) => x.id) });
     else road.posts.push({ t, cmd: m?.cmd, op, id: idOf(a.command ?? a.message) });
     if (road.posts.length > 400) road.posts.splice(0, 200);
-    return post.call(this, m);
+    return post.call(this, posted);
   };
   for (const event of ['control', 'wire', 'snapshot']) {
     window.__LUMOTH_INTERNALS__.listen(event, (p) => {
