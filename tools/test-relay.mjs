@@ -224,8 +224,8 @@ export async function startTestRelay({ port = DEFAULT_PORT, host = '127.0.0.1', 
   }
 
   // Operations of a pair refuse with NOT_PAIRED before they run; the others run alone.
-  const paired = (spec) => ({ ...spec, unpaired: false });
-  const unpaired = (spec) => ({ ...spec, unpaired: true });
+  const paired = (operation) => ({ ...operation, unpaired: false });
+  const unpaired = (operation) => ({ ...operation, unpaired: true });
 
   const ctx = { now, today, later, pushPair };
   const ops = {
@@ -426,13 +426,13 @@ export async function startTestRelay({ port = DEFAULT_PORT, host = '127.0.0.1', 
   /** Runs one operation: its fields, the pairing it needs, its effects. */
   function outcomeOf(u, m) {
     try {
-      const spec = Object.hasOwn(ops, m.op) ? ops[m.op] : refuse('INVALID');
+      const operation = Object.hasOwn(ops, m.op) ? ops[m.op] : refuse('INVALID');
       const { op, rid, ...rest } = m;
-      const fields = record(spec.fields, rest);
+      const fields = record(operation.fields, rest);
       const pair = pairOf(u);
-      if (!spec.unpaired && !pair) refuse('NOT_PAIRED');
-      const outcome = spec.run(u, fields, pair, pair && partnerOf(u)) ?? {};
-      if (spec.unpaired || outcome.push === false) return outcome;
+      if (!operation.unpaired && !pair) refuse('NOT_PAIRED');
+      const outcome = operation.run(u, fields, pair, pair && partnerOf(u)) ?? {};
+      if (operation.unpaired || outcome.push === false) return outcome;
       // Everything pair-scoped reaches both partners through a fresh state.
       const { after } = outcome;
       return { ...outcome, after: () => (after?.(), pushState(u)) };
