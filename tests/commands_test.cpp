@@ -151,6 +151,29 @@ TEST_F(Commands, PublishStoresAndForwardsToPanelThenPet) {
   EXPECT_EQ(*call("panel", "get_snapshot"), Json(nullptr));
 }
 
+TEST_F(Commands, PublishBurstReachesEachPageWithItsNewestSnapshotLast) {
+  // The in-memory shell runs deliveries only when the test runs its main
+  // queue: until then the first snapshot is in flight to both pages.
+  for (int n = 1; n <= 4; ++n)
+    ASSERT_TRUE(call("manager", "publish", {{"snapshot", {{"n", n}}}}));
+  EXPECT_EQ(*call("panel", "get_snapshot"), (Json{{"n", 4}}));
+  auto sent = [&] {
+    std::vector<std::string> seen;
+    for (const auto &e : shell_.emitted())
+      seen.push_back(e.target + " " + e.event + " " + e.payload.dump());
+    return seen;
+  };
+  using Seen = std::vector<std::string>;
+  EXPECT_EQ(sent(), (Seen{R"(panel snapshot {"n":1})", R"(pet snapshot {"n":1})"}));
+  shell_.run_posted();
+  EXPECT_EQ(sent(), (Seen{R"(panel snapshot {"n":1})", R"(pet snapshot {"n":1})", R"(panel snapshot {"n":4})",
+                          R"(pet snapshot {"n":4})"}));
+  shell_.run_posted();
+  ASSERT_TRUE(call("manager", "publish", {{"snapshot", {{"n", 5}}}}));
+  EXPECT_EQ(sent().size(), 6u);
+  EXPECT_EQ(sent().back(), R"(pet snapshot {"n":5})");
+}
+
 TEST_F(Commands, RelayEmitsTheCommandUnchanged) {
   for (Json command : {Json("text"), Json(7), Json(nullptr), Json{{"op", "action.send"}, {"kind", "hug"}}}) {
     shell_.clear_emitted();

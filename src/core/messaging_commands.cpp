@@ -26,8 +26,9 @@ Status relay(Shell &shell, const std::string &label, const Json &command) {
 Status publish(Shell &shell, Runtime &runtime, const std::string &label, const Json &snapshot) {
   if (!is_manager(label)) return fail(kWindowRefused);
   runtime.last_snapshot.set(snapshot);
-  shell.emit_to(kPanel, "snapshot", snapshot);
-  shell.emit_to(kPet, "snapshot", snapshot);
+  // A command from a page: on the main thread.
+  runtime.snapshot_events.send(shell, kPanel, snapshot);
+  runtime.snapshot_events.send(shell, kPet, snapshot);
   return done();
 }
 

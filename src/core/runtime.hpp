@@ -8,6 +8,7 @@
 
 #include "core/guarded.hpp"
 #include "core/json.hpp"
+#include "core/latest_snapshot.hpp"
 #include "core/relay/relay_link.hpp"
 #include "core/settings.hpp"
 
@@ -19,6 +20,8 @@ struct Runtime {
         live_interactive(settings.interactive) {}
 
   Guarded<Json> last_snapshot{Json(nullptr)};
+  // Snapshot events to the panel and the pet; main thread only (publish).
+  LatestSnapshot snapshot_events;
   Guarded<Settings> settings;
   const std::filesystem::path settings_path;
   const std::string profile_name;
