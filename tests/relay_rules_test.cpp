@@ -136,6 +136,47 @@ INSTANTIATE_TEST_SUITE_P(
                     DepthCase{std::string(128, '[') + std::string(128, ']'), 128, true},
                     DepthCase{std::string(129, '[') + std::string(129, ']'), 128, false}));
 
+// A server text's value, or a discarded one: read in one pass, the depth
+// limit applied on the way.
+struct BoundedCase {
+  std::string text;
+  bool parsed;
+};
+
+class BoundedParse : public testing::TestWithParam<BoundedCase> {};
+
+TEST_P(BoundedParse, ParsesWithinTheDepthLimitOnly) {
+  const Json value = parse_bounded(GetParam().text);
+  ASSERT_EQ(!value.is_discarded(), GetParam().parsed) << GetParam().text.substr(0, 80);
+  if (GetParam().parsed) EXPECT_EQ(value, Json::parse(GetParam().text));
+}
+
+std::string nested(std::size_t depth, const std::string &open, const std::string &close) {
+  std::string text;
+  for (std::size_t i = 0; i < depth; ++i)
+    text += open;
+  text += "1";
+  for (std::size_t i = 0; i < depth; ++i)
+    text += close;
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BoundedParse,
+    testing::Values(BoundedCase{R"({"type":"presence","on":true,"n":[1,-2,3.5,null]})", true},
+                    BoundedCase{R"({"a":1,"a":2})", true}, BoundedCase{"\"text\"", true},
+                    BoundedCase{nested(kJsonDepthLimit, "[", "]"), true},
+                    BoundedCase{nested(kJsonDepthLimit + 1, "[", "]"), false},
+                    BoundedCase{nested(kJsonDepthLimit, "{\"k\":", "}"), true},
+                    BoundedCase{nested(kJsonDepthLimit + 1, "{\"k\":", "}"), false},
+                    BoundedCase{"[" + nested(kJsonDepthLimit, "[", "]") + "]", false},
+                    BoundedCase{"[" + nested(kJsonDepthLimit - 1, "[", "]") + ",[[]]]", true},
+                    BoundedCase{R"(["[[[[[[[[", "{{{{{{{{"])", true}, BoundedCase{"", false},
+                    BoundedCase{"{", false}, BoundedCase{R"({"a":1} x)", false},
+                    BoundedCase{R"({"a":1}{"b":2})", false}, BoundedCase{"\"\xff\"", false},
+                    BoundedCase{R"("\ud800")", false}, BoundedCase{"[1,]", false},
+                    BoundedCase{"1e999", false}));
+
 // --- the outgoing queue --------------------------------------------------------
 
 TEST(TextQueue, HoldsSixtyFourTextsAndRefusesTheNext) {

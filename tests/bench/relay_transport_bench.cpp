@@ -2,8 +2,9 @@
 // (socket_send -> echo server -> `wire` delivered to the page side), the
 // message rate with the outgoing queue kept full, forwarding one 4 MiB
 // server text, and the memory of a server flood into a page side that is
-// slower than the flood; the round trip again with a plain synchronous Beast
-// client on the same echo server, for the ratio. Prints its figures ("figure
+// slower than the flood. A plain synchronous Beast client on the same echo
+// server is the floor for the ratios: its round trip, and its read of the
+// same 4 MiB text copied once without parsing. Prints its figures ("figure
 // <name> <value> <unit>" lines for tools/bench.mjs); asserts nothing.
 #include <algorithm>
 #include <atomic>
@@ -120,33 +121,52 @@ double percentile(std::vector<double> values, double p) {
   return values[at];
 }
 
-// The same round trips through a synchronous Beast client: the floor.
-std::vector<double> plain_client_round_trips(TestRelayServer &server, int warmup, int rounds,
-                                             const std::function<std::string(int)> &text) {
-  namespace net = boost::asio;
-  namespace websocket = boost::beast::websocket;
-  net::io_context io;
-  websocket::stream<net::ip::tcp::socket> ws(io);
-  net::ip::tcp::resolver resolver(io);
-  net::connect(ws.next_layer(), resolver.resolve("127.0.0.1", std::to_string(server.port())));
-  ws.handshake("127.0.0.1", "/");
-  auto peer = server.accept();
-  if (!peer) return {};
-  peer->echo_texts();
-  ws.text(true);
-  boost::beast::flat_buffer buffer;
-  std::vector<double> latencies;
-  for (int i = 0; i < warmup + rounds; ++i) {
-    std::string message = text(i);
-    auto start = Clock::now();
-    ws.write(net::buffer(message));
-    ws.read(buffer);
-    if (i >= warmup) latencies.push_back(micros(Clock::now() - start));
-    buffer.consume(buffer.size());
+// A synchronous Beast client on the same echo server: the floor the
+// program's round trip is compared with.
+class PlainClient {
+public:
+  bool open(TestRelayServer &server) {
+    namespace net = boost::asio;
+    net::ip::tcp::resolver resolver(io_);
+    net::connect(ws_.next_layer(), resolver.resolve("127.0.0.1", std::to_string(server.port())));
+    ws_.handshake("127.0.0.1", "/");
+    peer_ = server.accept();
+    if (!peer_) return false;
+    peer_->echo_texts();
+    ws_.text(true);
+    return true;
   }
-  ws.close(websocket::close_code::normal);
-  return latencies;
-}
+  // One text out and its echo back: microseconds.
+  double round_trip(const std::string &text) {
+    auto start = Clock::now();
+    ws_.write(boost::asio::buffer(text));
+    ws_.read(buffer_);
+    double taken = micros(Clock::now() - start);
+    buffer_.consume(buffer_.size());
+    return taken;
+  }
+  // One server text of `text`'s size read and copied once, unparsed, to
+  // the caller: milliseconds.
+  double take_unparsed(const std::string &text, std::string &copy) {
+    auto start = Clock::now();
+    // From another thread: the server's write of a text this size only ends
+    // once the client has read most of it.
+    std::thread sender([&] { peer_->send_text(text); });
+    ws_.read(buffer_);
+    copy.assign(static_cast<const char *>(buffer_.data().data()), buffer_.size());
+    double taken = micros(Clock::now() - start) / 1000.0;
+    sender.join();
+    buffer_.consume(buffer_.size());
+    return taken;
+  }
+  void close() { ws_.close(boost::beast::websocket::close_code::normal); }
+
+private:
+  boost::asio::io_context io_;
+  boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_{io_};
+  boost::beast::flat_buffer buffer_;
+  std::shared_ptr<TestPeer> peer_;
+};
 
 void figure(const char *name, double value, const char *unit) {
   std::printf("figure %s %.3f %s\n", name, value, unit);
@@ -190,24 +210,32 @@ int main() {
   peer->echo_texts();
   std::printf("message size: %zu bytes\n", kibibyte_message(0).dump().size());
 
-  // 1. Round trip, one text at a time.
+  // 1. Round trip, one text at a time, the program and the plain client in
+  // alternating blocks so that the machine's load falls on both alike.
+  PlainClient plain_client;
+  if (!plain_client.open(server)) return std::fprintf(stderr, "plain client: no connection\n"), 1;
   constexpr int kWarmup = 200;
-  constexpr int kRounds = 5000;
-  std::vector<double> latencies;
-  latencies.reserve(kRounds);
-  for (int i = 0; i < kWarmup + kRounds; ++i) {
-    std::uint64_t before = shell.delivered();
-    Json message = kibibyte_message(i);
-    auto start = Clock::now();
-    if (!socket_send(link, "manager", message).ok()) return std::fprintf(stderr, "send failed\n"), 1;
-    if (!shell.wait_beyond(before, std::chrono::seconds(5))) return std::fprintf(stderr, "no echo\n"), 1;
-    if (i >= kWarmup) latencies.push_back(micros(Clock::now() - start));
+  constexpr int kBlocks = 10;
+  constexpr int kBlockRounds = 500;
+  std::vector<double> latencies, plain;
+  for (int i = 0; i < kWarmup; ++i)
+    plain_client.round_trip(kibibyte_message(i).dump());
+  for (int block = -1; block < kBlocks; ++block) {
+    const int rounds = block < 0 ? kWarmup : kBlockRounds;
+    for (int i = 0; i < rounds; ++i) {
+      std::uint64_t before = shell.delivered();
+      Json message = kibibyte_message(i);
+      auto start = Clock::now();
+      if (!socket_send(link, "manager", message).ok()) return std::fprintf(stderr, "send failed\n"), 1;
+      if (!shell.wait_beyond(before, std::chrono::seconds(5))) return std::fprintf(stderr, "no echo\n"), 1;
+      if (block >= 0) latencies.push_back(micros(Clock::now() - start));
+    }
+    if (block < 0) continue;
+    for (int i = 0; i < kBlockRounds; ++i)
+      plain.push_back(plain_client.round_trip(kibibyte_message(i).dump()));
   }
-  std::printf("round trip 1 KiB (%d rounds): median %.1f us, p99 %.1f us, max %.1f us\n", kRounds,
+  std::printf("round trip 1 KiB (%zu rounds): median %.1f us, p99 %.1f us, max %.1f us\n", latencies.size(),
               percentile(latencies, 0.5), percentile(latencies, 0.99), percentile(latencies, 1.0));
-  std::vector<double> plain =
-      plain_client_round_trips(server, kWarmup, kRounds, [](int i) { return kibibyte_message(i).dump(); });
-  if (plain.empty()) return std::fprintf(stderr, "plain client: no connection\n"), 1;
   std::printf("round trip 1 KiB, plain synchronous Beast client: median %.1f us, p99 %.1f us\n",
               percentile(plain, 0.5), percentile(plain, 0.99));
   figure("round_trip_program", percentile(latencies, 0.5), "us");
@@ -242,9 +270,11 @@ int main() {
               (unsigned long long)kFlood, seconds, kFlood / seconds, kFlood / 1024.0 / seconds,
               (unsigned long long)refused);
 
-  // 3. One 4 MiB server text to the page side.
+  // 3. One 4 MiB server text to the page side, against the same text read
+  // by the plain client and copied once, without parsing; alternately.
   std::string big = Json(std::string(kInboundLimit - 2, 'a')).dump();
-  std::vector<double> forwards;
+  std::vector<double> forwards, copies;
+  std::string copy;
   for (int i = 0; i < 11; ++i) {
     std::uint64_t before = shell.delivered();
     auto start = Clock::now();
@@ -252,11 +282,18 @@ int main() {
     if (!shell.wait_beyond(before, std::chrono::seconds(10)))
       return std::fprintf(stderr, "no 4 MiB text\n"), 1;
     if (i > 0) forwards.push_back(micros(Clock::now() - start) / 1000.0);
+    double copied = plain_client.take_unparsed(big, copy);
+    if (i > 0) copies.push_back(copied);
   }
   std::printf(
       "forward one 4 MiB text (%zu bytes, 10 runs): median %.1f ms, max %.1f ms (delivered %zu chars)\n",
       big.size(), percentile(forwards, 0.5), percentile(forwards, 1.0), shell.last_size());
+  std::printf("the same text read and copied once without parsing: median %.1f ms, max %.1f ms (%zu bytes)\n",
+              percentile(copies, 0.5), percentile(copies, 1.0), copy.size());
   figure("forward_4MiB_program", percentile(forwards, 0.5), "ms");
+  figure("forward_4MiB_copy_once", percentile(copies, 0.5), "ms");
+  figure("forward_4MiB_ratio_(goal_<=_2)", percentile(forwards, 0.5) / percentile(copies, 0.5), "x");
+  plain_client.close();
 
   // 4. A server flood into a page side that takes 0.2 ms per text (5,000
   // texts/s): the relay task stops reading while the page side is behind,

@@ -1,7 +1,6 @@
 #pragma once
-// The program's async runtime: one io_context run by a small pool of worker
-// threads. Owned by the program; stopped (and its workers joined) at quit.
-// Everything handed to it (the RelayLink, the Shell) must outlive stop().
+// The program's async runtime: one io_context run by its worker threads. Owned by the program; stopped (and
+// its workers joined) at quit. Everything handed to it (the RelayLink, the Shell) must outlive stop().
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -12,7 +11,10 @@
 
 namespace lumoth {
 
-inline constexpr std::size_t kWorkerThreads = 2;
+// One worker: nothing run on it waits, and a connection's steps run one at a
+// time on its strand anyway; with a second worker every text paid for a
+// hand-off between the two (the one woken by the socket passing the work on).
+inline constexpr std::size_t kWorkerThreads = 1;
 
 class AsyncRuntime {
 public:
