@@ -94,14 +94,17 @@ describe('the Linux desktop', () => {
     }
   });
 
-  // Without a GPU render node OpenGL runs in software, where the accelerated pet rasterises more cheaply on the CPU.
+  // Without a GPU render node OpenGL runs in software, where the accelerated pet rasterises more cheaply on the CPU
+  // and composites more cheaply on one thread than on a rasteriser thread per core.
   const softwareGl = !fs.existsSync('/dev/dri') || !fs.readdirSync('/dev/dri').some((n) => n.startsWith('renderD'));
-  for (const { name, env, expected } of [
-    { name: `rasterises on the CPU ${softwareGl ? 'with software OpenGL' : 'only without a GPU'}`, env: {}, expected: softwareGl ? '1' : undefined },
-    { name: 'keeps a rasterising choice the user made', env: { WEBKIT_SKIA_ENABLE_CPU_RENDERING: '0' }, expected: '0' },
+  for (const { name, variable, env, expected } of [
+    { name: `rasterises on the CPU ${softwareGl ? 'with software OpenGL' : 'only without a GPU'}`, variable: 'WEBKIT_SKIA_ENABLE_CPU_RENDERING', env: {}, expected: softwareGl ? '1' : undefined },
+    { name: 'keeps a rasterising choice the user made', variable: 'WEBKIT_SKIA_ENABLE_CPU_RENDERING', env: { WEBKIT_SKIA_ENABLE_CPU_RENDERING: '0' }, expected: '0' },
+    { name: `composites without rasteriser threads ${softwareGl ? 'with software OpenGL' : 'only without a GPU'}`, variable: 'LP_NUM_THREADS', env: {}, expected: softwareGl ? '0' : undefined },
+    { name: 'keeps a software OpenGL thread count the user set', variable: 'LP_NUM_THREADS', env: { LP_NUM_THREADS: '3' }, expected: '3' },
   ]) {
     it(name, async () => {
-      const app = await startApp({ display, env: { WEBKIT_SKIA_ENABLE_CPU_RENDERING: undefined, ...env } });
+      const app = await startApp({ display, env: { WEBKIT_SKIA_ENABLE_CPU_RENDERING: undefined, LP_NUM_THREADS: undefined, ...env } });
       try {
         await waitForPage(app.door, 'pet');
         const web = fs
@@ -117,7 +120,7 @@ describe('the Linux desktop', () => {
           });
         assert.ok(web, 'the web process of the program');
         const environ = fs.readFileSync(`/proc/${web}/environ`, 'utf8').split('\0');
-        const value = environ.find((v) => v.startsWith('WEBKIT_SKIA_ENABLE_CPU_RENDERING='))?.split('=')[1];
+        const value = environ.find((v) => v.startsWith(`${variable}=`))?.split('=')[1];
         assert.equal(value, expected);
       } finally {
         await app.stop();

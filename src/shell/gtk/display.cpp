@@ -38,8 +38,13 @@ void prepare_display() {
   // The pet's view is accelerated. Without a GPU, OpenGL runs in software and
   // Skia's GPU rasterising of its animations costs the web process about
   // three times the CPU of rasterising on the CPU. A value the user set stands.
-  if (!variable("WEBKIT_SKIA_ENABLE_CPU_RENDERING") && !has_gpu_render_node()) {
-    g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", TRUE);
+  // Mesa's software OpenGL then composites the pet's small frames; its default
+  // of one rasteriser thread per core wakes every thread for each frame, which
+  // costs more in scheduling than the compositing itself.
+  if (!has_gpu_render_node()) {
+    if (!variable("WEBKIT_SKIA_ENABLE_CPU_RENDERING"))
+      g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", TRUE);
+    if (!variable("LP_NUM_THREADS")) g_setenv("LP_NUM_THREADS", "0", TRUE);
   }
 }
 

@@ -23,8 +23,13 @@ export type Motion = {
 const EASE = [0.25, 0.1, 0.25, 1] as const;
 const EASE_IN_OUT = [0.42, 0, 0.58, 1] as const;
 
-/** How far (in units, about a pixel on screen) the figure moves before a new frame. */
-export const FRAME_STEP = 1;
+/**
+ * How far (in units, about a pixel on screen) the figure moves before a new
+ * frame. Each frame of the transparent, accelerated pet costs a repaint, a
+ * composite and a hand-over to the window however little moved, so the slow
+ * motions move in two-pixel steps: about half the frames of one-pixel steps.
+ */
+export const FRAME_STEP = 2;
 /** Sampling grid: one display frame. */
 export const SAMPLE_SECONDS = 1 / 60;
 
