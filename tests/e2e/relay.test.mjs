@@ -10,6 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { startApp, startDisplay, waitFor, waitForPage } from './harness.mjs';
+import { Copy as PairCopy } from './pair.mjs';
 import { startTestRelay } from '../../tools/test-relay.mjs';
 
 const APP_ID = 'app.lumoth.desktop';
@@ -25,31 +26,8 @@ function homeWithSettings(profile, server) {
   return home;
 }
 
-/** One running copy and the ways a test reads and drives it. */
-class Copy {
-  constructor(app, profile) {
-    this.app = app;
-    this.profile = profile;
-  }
-  snapshot() {
-    return this.app.door.eval('panel', 'return await window.__LUMOTH_INTERNALS__.invoke("get_snapshot", {})');
-  }
-  /** Hands a control message to the manager page, as the panel's control sender does. */
-  control(command) {
-    return this.app.door.eval(
-      'panel',
-      `await window.__LUMOTH_INTERNALS__.invoke("relay", { command: ${JSON.stringify(command)} }); return true;`,
-    );
-  }
-  async until(check, what, timeout = 15000) {
-    return waitFor(
-      async () => {
-        const s = await this.snapshot();
-        return s && check(s) ? s : null;
-      },
-      { what: `${this.profile}: ${what}`, timeout },
-    );
-  }
+/** A paired-suite copy that also reads the diagnostics log. */
+class Copy extends PairCopy {
   diagnostics() {
     const file = path.join(this.app.config, this.profile, 'diagnostics.json');
     return fs.existsSync(file) ? JSON.parse(fs.readFileSync(file, 'utf8')) : [];
