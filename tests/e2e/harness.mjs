@@ -40,18 +40,23 @@ export async function freePort() {
 }
 
 export async function startDisplay() {
-  let display;
-  for (let n = 200 + Math.floor(Math.random() * 500); ; n++) {
-    if (!fs.existsSync(`/tmp/.X11-unix/X${n}`) && !fs.existsSync(`/tmp/.X${n}-lock`)) {
-      display = n;
-      break;
-    }
-  }
-  const proc = spawn('Xvfb', [`:${display}`, '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
-  await waitFor(() => fs.existsSync(`/tmp/.X11-unix/X${display}`), { what: 'Xvfb' });
+  // Xvfb picks a free display number itself and writes it once it listens, so
+  // suites running side by side never share one.
+  const proc = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  const display = await new Promise((resolve, reject) => {
+    let text = '';
+    proc.stdout.on('data', (d) => {
+      text += d.toString();
+      if (text.includes('\n')) resolve(Number(text.trim()));
+    });
+    proc.once('exit', (code) => reject(new Error(`Xvfb ended with ${code} before it listened`)));
+  });
   return {
     name: `:${display}`,
     async stop() {
+      if (proc.exitCode !== null || proc.signalCode !== null) return;
       proc.kill('SIGTERM');
       await new Promise((r) => proc.once('exit', r));
     },
@@ -134,7 +139,7 @@ export function programEnv({ display, home, port, env = {} }) {
 }
 
 /** Starts the program; `home` holds its XDG folders (a new temporary one by default). */
-export async function startApp({ display, args = [], home, env = {} } = {}) {
+export async function startApp({ display, args = [], home, env = {}, retried = false } = {}) {
   home ??= fs.mkdtempSync(path.join(os.tmpdir(), 'lumoth-e2e-'));
   const config = path.join(home, 'config');
   fs.mkdirSync(config, { recursive: true });
@@ -146,15 +151,36 @@ export async function startApp({ display, args = [], home, env = {} } = {}) {
   });
   proc.stdout.on('data', (d) => output.push(d.toString()));
   proc.stderr.on('data', (d) => output.push(d.toString()));
-  const exited = new Promise((resolve) => proc.once('exit', (code, signal) => resolve({ code, signal })));
-  const socket = await waitFor(
-    () =>
-      new Promise((resolve) => {
-        const s = net.connect(port, '127.0.0.1', () => resolve(s));
-        s.once('error', () => resolve(null));
-      }),
-    { what: 'the test door', timeout: 20000 },
+  let ended = null;
+  const exited = new Promise((resolve) =>
+    proc.once('exit', (code, signal) => {
+      ended = { code, signal };
+      resolve(ended);
+    }),
   );
+  let socket;
+  try {
+    const reached = await waitFor(
+      () => {
+        // The port was free when chosen, but another process may have taken it since.
+        if (output.join('').includes('test door: ')) return { failed: 'the test door could not listen' };
+        if (ended) return { failed: `the program ended: ${JSON.stringify(ended)}` };
+        return new Promise((resolve) => {
+          const s = net.connect(port, '127.0.0.1', () => resolve({ socket: s }));
+          s.once('error', () => resolve(null));
+        });
+      },
+      { what: 'the test door', timeout: 30000 },
+    );
+    if (reached.failed) throw new Error(reached.failed);
+    socket = reached.socket;
+  } catch (e) {
+    if (!ended) proc.kill('SIGKILL');
+    await exited;
+    const tail = output.join('').slice(-2000);
+    if (tail.includes('test door: ') && !retried) return startApp({ display, args, home, env, retried: true });
+    throw new Error(`${e.message}\nprogram output:\n${tail}`);
+  }
   const door = new Door(socket);
   return {
     proc,
