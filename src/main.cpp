@@ -12,7 +12,6 @@
 
 #include "core/app.hpp"
 #include "core/config.hpp"
-#include "core/lookup_names.hpp"
 #include "core/profile.hpp"
 #include "core/single_instance.hpp"
 #include "core/update/process_control.hpp"
@@ -88,8 +87,6 @@ int main(int argc, char **argv) {
 #ifdef LUMOTH_TEST_DOOR
   // End-to-end tests keep the update check on loopback.
   if (const char *endpoint = std::getenv("LUMOTH_TEST_UPDATE_ENDPOINT")) updater.endpoints = {endpoint};
-  // ... and send every other name they would look up to loopback.
-  if (const char *pairs = std::getenv("LUMOTH_TEST_HOSTS")) lumoth::set_lookup_overrides(pairs);
 #endif
   lumoth::UpdateService updates(updater, config->version);
   lumoth::ProcessControl process(args);

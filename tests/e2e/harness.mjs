@@ -126,10 +126,9 @@ export function programEnv({ display, home, port, env = {} }) {
     LUMOTH_TEST_DOOR_PORT: String(port),
     // The update bar checks on its own: keep that on a closed loopback port.
     LUMOTH_TEST_UPDATE_ENDPOINT: 'https://127.0.0.1:1/downloads/updates/stable.json',
-    // The default relay server is looked up as loopback, where nothing answers.
-    LUMOTH_TEST_HOSTS: 'relay.lumoth.app=127.0.0.1',
-    // WebKit's own processes resolve names too (it preconnects a clicked link before
-    // the navigation is refused): give them the same answer through nss_wrapper.
+    // The default relay server is looked up as loopback, where nothing answers, by
+    // the program and by WebKit's processes alike (WebKit preconnects a clicked link
+    // before the navigation is refused).
     LD_PRELOAD: 'libnss_wrapper.so',
     NSS_WRAPPER_HOSTS: testHostsFile(),
     ...env,

@@ -19,7 +19,6 @@
 
 #include "core/json.hpp"
 #include "core/json_depth.hpp"
-#include "core/lookup_names.hpp"
 #include "core/relay/endpoint.hpp"
 #include "core/relay/in_flight.hpp"
 #include "core/relay/opening.hpp"
@@ -83,7 +82,7 @@ public:
     }
     timer_.expires_after(link_.options().connect_limit);
     timer_.async_wait([self = self_()](error_code ec) { self->on_connect_limit(ec); });
-    resolver_.async_resolve(lookup_name(endpoint_.lookup_host), endpoint_.port,
+    resolver_.async_resolve(endpoint_.lookup_host, endpoint_.port,
                             [self = self_()](error_code ec, tcp::resolver::results_type results) {
                               self->on_resolved(ec, std::move(results));
                             });

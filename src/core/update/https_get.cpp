@@ -14,7 +14,6 @@
 #include <boost/beast/ssl/ssl_stream.hpp>
 #include <vector>
 
-#include "core/lookup_names.hpp"
 #include "core/relay/tls_trust.hpp"
 #include "core/url/url.hpp"
 
@@ -53,7 +52,7 @@ net::awaitable<Outcome> exchange(std::shared_ptr<Exchange> x, HttpsTarget where,
                                  HttpsLimits limits, HttpsProgress progress) {
   error_code ec;
   auto token = net::redirect_error(net::use_awaitable, ec);
-  auto results = co_await x->resolver.async_resolve(lookup_name(where.host), where.port, token);
+  auto results = co_await x->resolver.async_resolve(where.host, where.port, token);
   if (ec) co_return Outcome{describe("look-up", ec)};
   co_await beast::get_lowest_layer(x->stream).async_connect(results, token);
   if (ec) co_return Outcome{describe("connect", ec)};
