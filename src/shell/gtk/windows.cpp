@@ -63,11 +63,12 @@ void on_dispatched(GObject *view, GAsyncResult *result, gpointer data) {
 } // namespace
 
 void Windows::dispatch_event(const std::string &label, const std::string &event,
-                             const std::string &payload_json, std::function<void()> delivered) {
+                             std::string_view payload_json, std::function<void()> delivered) {
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&builder, "{sv}", "event", g_variant_new_string(event.c_str()));
-  g_variant_builder_add(&builder, "{sv}", "payload", g_variant_new_string(payload_json.c_str()));
+  g_variant_builder_add(&builder, "{sv}", "payload",
+                        g_variant_new_take_string(g_strndup(payload_json.data(), payload_json.size())));
   GVariant *arguments = g_variant_ref_sink(g_variant_builder_end(&builder));
   auto *delivery = new Delivery{std::move(delivered)};
   for (const auto &page : windows_) {
