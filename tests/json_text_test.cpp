@@ -180,6 +180,20 @@ TEST(JsonTextMember, FindsTheValueTextOfAKey) {
   }
 }
 
+TEST(JsonTextMember, FindsSeveralKeysInOnePass) {
+  std::optional<JsonText> message =
+      JsonText::check(R"({"kind":"invoke","args":{"cmd":"inner"},"cmd":"first","cmd":"publish"})");
+  ASSERT_TRUE(message);
+  auto found = message->members({"cmd", "missing", "kind", "args"});
+  ASSERT_EQ(found.size(), 4u);
+  ASSERT_TRUE(found[0] && found[2] && found[3]);
+  EXPECT_EQ(found[0]->text(), R"("publish")");
+  EXPECT_FALSE(found[1]);
+  EXPECT_EQ(found[2]->text(), R"("invoke")");
+  EXPECT_EQ(found[3]->text(), R"({"cmd":"inner"})");
+  EXPECT_EQ(JsonText::check("[1]")->members({"a", "b"}).size(), 2u);
+}
+
 TEST(JsonTextMember, SharesTheWholeTextsStorage) {
   std::optional<JsonText> message = JsonText::check(R"({"cmd":"publish","args":{"snapshot":[1,2]}})");
   ASSERT_TRUE(message);

@@ -316,9 +316,11 @@ JsonText JsonText::of(const Json &value) {
 
 Json JsonText::tree() const { return parse_bounded(view_); }
 
-std::optional<JsonText> JsonText::member(std::string_view key) const {
-  if (!is_object()) return std::nullopt;
-  std::optional<JsonText> found;
+std::optional<JsonText> JsonText::member(std::string_view key) const { return members({key}).front(); }
+
+std::vector<std::optional<JsonText>> JsonText::members(std::initializer_list<std::string_view> keys) const {
+  std::vector<std::optional<JsonText>> found(keys.size());
+  if (!is_object()) return found;
   Skipper s(view_);
   s.take('{');
   s.space();
@@ -333,7 +335,12 @@ std::optional<JsonText> JsonText::member(std::string_view key) const {
     s.space();
     const char *value_start = s.at();
     s.value();
-    if (names(quoted, key)) found = JsonText(storage_, std::string_view(value_start, s.at() - value_start));
+    std::size_t i = 0;
+    for (std::string_view key : keys) {
+      if (names(quoted, key))
+        found[i] = JsonText(storage_, std::string_view(value_start, s.at() - value_start));
+      ++i;
+    }
     s.space();
   } while (s.take(','));
   return found;

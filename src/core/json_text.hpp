@@ -6,10 +6,12 @@
 // share one immutable storage, so a text can go to several pages and be
 // kept as the latest at once.
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/json.hpp"
 
@@ -35,6 +37,8 @@ public:
   // as every JSON reader here takes it), sharing this text's storage;
   // nothing when this is no object or has no such member.
   std::optional<JsonText> member(std::string_view key) const;
+  // member() for each of `keys`, in their order, from one pass over the text.
+  std::vector<std::optional<JsonText>> members(std::initializer_list<std::string_view> keys) const;
 
 private:
   JsonText(std::shared_ptr<const std::string> storage, std::string_view view)

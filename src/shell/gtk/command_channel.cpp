@@ -101,17 +101,19 @@ void CommandChannel::receive(const std::string &label, JSCValue *value, WebKitSc
     pending->finish(fail("commands are answered only for the program's own pages"));
     return;
   }
-  std::optional<JsonText> cmd_text = message ? message->member("cmd") : std::nullopt;
+  std::vector<std::optional<JsonText>> members(3);
+  if (message) members = message->members({"cmd", "kind", "args"});
+  const std::optional<JsonText> &cmd_text = members[0];
+  const std::optional<JsonText> &kind_text = members[1];
   if (!cmd_text || !cmd_text->is_string()) {
     pending->finish(fail("invalid command message"));
     return;
   }
-  const std::string cmd = cmd_text->tree();
-  std::optional<JsonText> kind_text = message->member("kind");
+  const std::string cmd = cmd_text->tree().get<std::string>();
   const std::string kind = kind_text && kind_text->is_string() ? kind_text->tree().get<std::string>() : "";
   // Arguments that are not an object count as an object without keys, so
   // that the command's own argument errors apply.
-  std::optional<JsonText> args = message->member("args");
+  std::optional<JsonText> args = members[2];
   if (!args || !args->is_object()) args = JsonText::of(Json::object());
   Reply answer = [this, pending](Expected<Json> result) {
     shell_.run_on_main([pending, result = std::move(result)] { pending->finish(result); });
