@@ -260,8 +260,9 @@ int main() {
       shell.wait_beyond(shell.delivered(), std::chrono::milliseconds(50));
     }
   }
-  while (shell.delivered() - start_count < kFlood) {
-    if (!shell.wait_beyond(shell.delivered(), std::chrono::seconds(5))) {
+  // One reading per turn: the last echo may land between two.
+  for (std::uint64_t seen = shell.delivered(); seen - start_count < kFlood; seen = shell.delivered()) {
+    if (!shell.wait_beyond(seen, std::chrono::seconds(5))) {
       return std::fprintf(stderr, "lost echoes: %llu of %llu\n",
                           (unsigned long long)(shell.delivered() - start_count), (unsigned long long)kFlood),
              1;
