@@ -53,6 +53,7 @@ const CheckCase kCheckCases[] = {
      "\xF4\x8F\xBF\xBF\""},
     {"a quote after a long run of plain text", R"("aaaaaaaaaaaaaaaaa\"bbbbbbbbé")",
      R"("aaaaaaaaaaaaaaaaa\"bbbbbbbbé")"},
+    {"a NUL byte ends the text", std::string("[1] \0junk", 9), "[1]"},
     {"arrays nested to the limit", nested(kJsonDepthLimit), nested(kJsonDepthLimit)},
     {"objects nested to the limit", nested_objects(kJsonDepthLimit), nested_objects(kJsonDepthLimit)},
 
@@ -91,6 +92,8 @@ const CheckCase kCheckCases[] = {
     {"a Unicode escape that is no hex", R"("\u12G4")", std::nullopt},
     {"a tab inside a string", "\"a\tb\"", std::nullopt},
     {"a NUL byte inside a string", std::string("\"a\0b\"", 5), std::nullopt},
+    {"a NUL byte where a value is due", std::string("[1,\0 2]", 7), std::nullopt},
+    {"a NUL byte first", std::string("\0{}", 3), std::nullopt},
     {"a lone high surrogate", R"("\ud800")", std::nullopt},
     {"a high surrogate before another escape", R"("\ud800\u0041")", std::nullopt},
     {"a high surrogate before text", R"("\ud800x")", std::nullopt},

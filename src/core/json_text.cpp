@@ -300,8 +300,11 @@ bool names(std::string_view quoted, std::string_view key) {
 std::optional<JsonText> JsonText::check(std::string text) {
   auto storage = std::make_shared<const std::string>(std::move(text));
   const char *begin = storage->data();
+  // A NUL byte ends the text, as it ends the input of the JSON library the
+  // program has always read texts with: what follows it is not read.
   const char *end = begin + storage->size();
-  if (storage->size() >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0) begin += 3;
+  if (const void *nul = std::memchr(begin, '\0', end - begin)) end = static_cast<const char *>(nul);
+  if (end - begin >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0) begin += 3;
   const char *first = nullptr;
   const char *last = nullptr;
   if (!Checker(begin, end).document(first, last)) return std::nullopt;

@@ -22,7 +22,9 @@ public:
   // `text` as a checked JSON text, or nothing when it is not exactly one
   // JSON value (whitespace around it aside; a leading byte order mark is
   // skipped), is not UTF-8, has an escape that is no Unicode scalar value
-  // (a lone surrogate), or nests deeper than kJsonDepthLimit.
+  // (a lone surrogate), has a number too large for a double, or nests deeper
+  // than kJsonDepthLimit. A NUL byte ends the text. Texts are kept and
+  // refused exactly as the JSON library reads them.
   static std::optional<JsonText> check(std::string text);
   // The text of a value the program holds as a tree.
   static JsonText of(const Json &value);
