@@ -32,6 +32,7 @@ test-page:
 test-fuzz:
 	tools/fuzz-url.sh 20 $(BUILD)/fuzz
 	tools/fuzz-settings.sh 20 $(BUILD)/fuzz
+	tools/fuzz-json-text.sh 20 $(BUILD)/fuzz
 
 test-e2e:
 	@if [ -x tools/e2e.sh ]; then tools/loopback-only.sh tools/e2e.sh $(BUILD); fi

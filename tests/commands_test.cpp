@@ -19,8 +19,12 @@ protected:
   Commands() : runtime_(dir_ / "settings.json", "qa-a", Settings{}) {}
 
   Expected<Json> call(const std::string &label, const std::string &name, Json args = Json::object()) {
+    return call_with(label, name, JsonText::of(args));
+  }
+  // With the arguments as the text a page sent.
+  Expected<Json> call_with(const std::string &label, const std::string &name, const JsonText &args) {
     std::optional<Expected<Json>> answer;
-    const bool handled = dispatcher_.dispatch(shell_, &runtime_, CommandCall{label, name, std::move(args)},
+    const bool handled = dispatcher_.dispatch(shell_, &runtime_, CommandCall{label, name, args},
                                               [&](Expected<Json> result) { answer = std::move(result); });
     if (!handled) return fail("not handled");
     EXPECT_TRUE(answer.has_value()) << name << " did not reply";
@@ -56,8 +60,9 @@ TEST_F(Commands, BeforeSetUpEveryCommandIsHandledAndRefused) {
       {"y", 1}};
   for (const char *name : names) {
     std::optional<Expected<Json>> answer;
-    const bool handled = dispatcher_.dispatch(shell_, nullptr, CommandCall{"manager", name, args},
-                                              [&](Expected<Json> result) { answer = std::move(result); });
+    const bool handled =
+        dispatcher_.dispatch(shell_, nullptr, CommandCall{"manager", name, JsonText::of(args)},
+                             [&](Expected<Json> result) { answer = std::move(result); });
     ASSERT_TRUE(handled) << name;
     ASSERT_TRUE(answer.has_value()) << name;
     ASSERT_FALSE(*answer) << name;
@@ -151,6 +156,22 @@ TEST_F(Commands, PublishStoresAndForwardsToPanelThenPet) {
   EXPECT_EQ(*call("panel", "get_snapshot"), Json(nullptr));
 }
 
+TEST_F(Commands, PublishHandsBothPagesTheManagersTextUnchanged) {
+  // Key order, spacing, number forms and escapes as the manager page wrote
+  // them: the pages read the text themselves, so nothing here rewrites it.
+  const std::string snapshot = R"({"z": [1.50, 2e3], "a": "\u00e9\n", "z2": {}})";
+  std::optional<JsonText> args = JsonText::check(R"({"snapshot": )" + snapshot + "}");
+  ASSERT_TRUE(args);
+  ASSERT_TRUE(call_with("manager", "publish", *args));
+  auto events = shell_.emitted();
+  ASSERT_EQ(events.size(), 2u);
+  for (const auto &e : events) {
+    EXPECT_EQ(e.event, "snapshot");
+    EXPECT_EQ(e.text, snapshot) << e.target;
+  }
+  EXPECT_EQ(*call("pet", "get_snapshot"), Json::parse(snapshot));
+}
+
 TEST_F(Commands, PublishBurstReachesEachPageWithItsNewestSnapshotLast) {
   // The in-memory shell runs deliveries only when the test runs its main
   // queue: until then the first snapshot is in flight to both pages.
@@ -219,9 +240,12 @@ TEST_F(Commands, InteractionSetsSavesAndAnnounces) {
 }
 
 TEST_F(Commands, PetOpacityRange) {
-  for (double bad : {0.29, 1.01, std::numeric_limits<double>::infinity()}) {
+  for (double bad : {0.29, 1.01}) {
     EXPECT_EQ(error("pet", "pet_opacity", {{"value", bad}}), "透明度应在 30% 至 100% 之间");
   }
+  // No JSON text a page sends reads as infinity; the rule holds all the same.
+  EXPECT_EQ(pet_opacity(shell_, runtime_, std::numeric_limits<double>::infinity()).error(),
+            "透明度应在 30% 至 100% 之间");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "settings.json"));
   ASSERT_TRUE(call("pet", "pet_opacity", {{"value", 0.3}}));
   ASSERT_TRUE(call("pet", "pet_opacity", {{"value", 1}}));

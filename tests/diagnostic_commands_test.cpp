@@ -23,7 +23,14 @@ using testing_support::write_file;
 constexpr const char *kUuid = "123e4567-e89b-12d3-a456-426614174000";
 
 // As the dispatcher runs it: the arguments are assembled from the command's list first.
-Expected<Json> record(const CommandCall &call, const std::filesystem::path &profile_dir,
+// A page's call as the dispatcher sees it, its arguments already read.
+struct Call {
+  std::string label;
+  std::string name;
+  Json args;
+};
+
+Expected<Json> record(const Call &call, const std::filesystem::path &profile_dir,
                       const diagnostics::Clock &clock) {
   Expected<Json> args = assemble_arguments(call.name, call.args, kDiagnosticRecordArgs);
   if (!args) return fail(args.error());
@@ -50,7 +57,7 @@ class DiagnosticWindowRule : public DiagnosticCommands, public testing::WithPara
 
 TEST_P(DiagnosticWindowRule, OnlyTheManagerMayCall) {
   const WindowCase &c = GetParam();
-  CommandCall call{c.label, c.command, Json{{"code", "CLIENT_ERROR"}}};
+  Call call{c.label, c.command, Json{{"code", "CLIENT_ERROR"}}};
   Expected<Json> reply = c.command == "diagnostic_record"
                              ? record(call, profile.path(), clock_at(kNow))
                              : diagnostic_export_command(call.label, profile.path(), shell, clock_at(kNow));
@@ -142,7 +149,7 @@ TEST_F(DiagnosticCommands, ExportRepliesWithThePathNamedBySeconds) {
 }
 
 TEST_F(DiagnosticCommands, TwoExportsInOneSecondShareTheName) {
-  CommandCall call{"manager", "diagnostic_export", Json::object()};
+  Call call{"manager", "diagnostic_export", Json::object()};
   Expected<Json> first = diagnostic_export_command(call.label, profile.path(), shell, clock_at(kNow + 100));
   ASSERT_TRUE(diagnostics::record(profile.path(), "TIMEOUT", std::nullopt, clock_at(kNow + 200)));
   Expected<Json> second = diagnostic_export_command(call.label, profile.path(), shell, clock_at(kNow + 900));

@@ -14,9 +14,9 @@ namespace {
 // lets that page run its oldest event.
 class HeldShell : public MemoryShell {
 public:
-  void emit_to_then(const std::string &label, const std::string &event, const Json &payload,
-                    std::function<void()> delivered) override {
-    emit_to(label, event, payload);
+  void emit_text_to_then(const std::string &label, const std::string &event, const JsonText &payload,
+                         std::function<void()> delivered) override {
+    emit_to(label, event, payload.tree());
     held[label].push_back(std::move(delivered));
   }
   void deliver(const std::string &label) {
@@ -61,7 +61,7 @@ TEST(LatestSnapshot, EachPageGetsOneAtATimeAndTheNewestLast) {
       int n = 0;
       words >> verb >> label >> n;
       if (verb == "send")
-        snapshots.send(shell, label, Json{{"n", n}});
+        snapshots.send(shell, label, JsonText::of(Json{{"n", n}}));
       else
         shell.deliver(label);
     }

@@ -255,6 +255,19 @@ TEST_F(Transport, CarriesTextsBothWays) {
   EXPECT_EQ(wires[0], (Json{{"type", "result"}, {"rid", "auth"}, {"ok", true}}));
 }
 
+TEST_F(Transport, HandsTheServersTextToThePageUnchanged) {
+  TestRelayServer server;
+  auto peer = connect(server);
+  ASSERT_TRUE(peer);
+  const std::string text = R"({"type":"chat", "z":1.50,"a":"\u6587\/", "type":"result"})";
+  peer->send_text(text);
+  ASSERT_TRUE(harness.shell.wait_for_wires(1));
+  auto events = harness.shell.emitted();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].text, text);
+  EXPECT_EQ(type_of(events[0].payload), "result"); // the last of a repeated key, as a page reads it
+}
+
 TEST_F(Transport, RefusesOutgoingTextsOverTheLimit) {
   TestRelayServer server;
   auto peer = connect(server);

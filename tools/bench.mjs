@@ -265,6 +265,11 @@ async function publishToRender(app, count) {
     'panel',
     `window.__benchLast = 0;
      window.__benchFirst = 0;
+     window.__benchEvent = 0;
+     // After the page's own listener: the payload is parsed and handed to the page.
+     window.__benchListener ??= window.__LUMOTH_INTERNALS__.listen('snapshot', () => {
+       window.__benchEvent ||= performance.timeOrigin + performance.now();
+     });
      window.__benchObserver ??= new MutationObserver(() => {
        window.__benchLast = performance.timeOrigin + performance.now();
        window.__benchFirst ||= window.__benchLast;
@@ -291,8 +296,11 @@ async function publishToRender(app, count) {
     },
     { what: 'the panel to render the snapshot', timeout: 30000, interval: 50 },
   );
-  const first = await app.door.eval('panel', 'window.__benchObserver.disconnect(); return window.__benchFirst;');
-  return { answered: answered - sent, first: first - sent, last: last - sent };
+  const [first, event] = await app.door.eval(
+    'panel',
+    'window.__benchObserver.disconnect(); return [window.__benchFirst, window.__benchEvent];',
+  );
+  return { answered: answered - sent, event: event - sent, first: first - sent, last: last - sent };
 }
 
 async function publishRuns(display, relay) {
@@ -303,6 +311,7 @@ async function publishRuns(display, relay) {
         const times = await publishToRender(program.app, count);
         const label = `${String(count).padStart(5)} chat messages`;
         record(`publish: ${label}, publish call answered`, times.answered, 'ms');
+        record(`publish: ${label}, panel's page has the event`, times.event, 'ms');
         record(`publish: ${label}, panel's first change`, times.first, 'ms');
         record(`publish: ${label}, panel settled (goal ≤ 50)`, times.last, 'ms');
       }

@@ -25,6 +25,10 @@ Failure invalid(const std::string &command, const char *key, const std::string &
 
 } // namespace
 
+Failure missing_argument(const std::string &command, const char *key) {
+  return invalid(command, key, "command " + command + " missing required key " + key);
+}
+
 Expected<Json> assemble_arguments(const std::string &command, const Json &args,
                                   std::span<const ArgSpec> args_table) {
   Json out = Json::object();
@@ -35,7 +39,7 @@ Expected<Json> assemble_arguments(const std::string &command, const Json &args,
         out[arg.key] = nullptr;
         continue;
       }
-      return invalid(command, arg.key, "command " + command + " missing required key " + arg.key);
+      return missing_argument(command, arg.key);
     }
     const Json &value = args.at(arg.key);
     bool ok = false;

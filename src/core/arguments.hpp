@@ -16,6 +16,9 @@ struct ArgSpec {
   ArgType type;
 };
 
+// The rejection of a command called without its required argument `key`.
+Failure missing_argument(const std::string &command, const char *key);
+
 // An object with each argument converted (numbers as doubles, absent
 // optional text as null), or the invalid-arguments rejection naming the key
 // and the command.

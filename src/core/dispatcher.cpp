@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -23,11 +24,18 @@ using Body = std::function<Expected<Json>(Shell &, Runtime &, const CommandCall 
 using LaterBody =
     std::function<void(Shell &, Runtime &, AsyncRuntime &, const CommandCall &call, const Reply &)>;
 
+// A body that takes its one argument, `key`, as the text the page sent, so
+// that a large value passes on without being built into a tree.
+struct TextBody {
+  const char *key;
+  std::function<Expected<Json>(Shell &, Runtime &, const CommandCall &call, const JsonText &value)> run;
+};
+
 // Every command the pages may call: the arguments the dispatcher assembles
 // before the body runs, and the body.
 struct Command {
   std::vector<ArgSpec> args;
-  std::variant<Body, LaterBody> body;
+  std::variant<Body, LaterBody, TextBody> body;
 };
 
 Expected<Json> null_or(Status status) {
@@ -47,10 +55,9 @@ const std::map<std::string, Command> &commands() {
           return null_or(relay(sh, call.label, a["command"]));
         }}},
       {"publish",
-       {{{"snapshot", ArgType::Any}},
-        [](Shell &sh, Runtime &rt, auto &call, auto &a) {
-          return null_or(publish(sh, rt, call.label, a["snapshot"]));
-        }}},
+       {{},
+        TextBody{"snapshot", [](Shell &sh, Runtime &rt, auto &call,
+                                auto &snapshot) { return null_or(publish(sh, rt, call.label, snapshot)); }}}},
       {"open_panel",
        {{},
         [](Shell &sh, Runtime &, auto &, auto &) {
@@ -122,7 +129,15 @@ bool Dispatcher::dispatch(Shell &shell, Runtime *runtime, const CommandCall &cal
   auto found = commands().find(call.name);
   if (found == commands().end()) return false;
   const Command &command = found->second;
-  Expected<Json> args = assemble_arguments(call.name, call.args, command.args);
+  const TextBody *text_body = std::get_if<TextBody>(&command.body);
+  std::optional<JsonText> text;
+  Expected<Json> args = Json::object();
+  if (text_body) {
+    text = call.args.member(text_body->key);
+    if (!text) args = missing_argument(call.name, text_body->key);
+  } else {
+    args = assemble_arguments(call.name, call.args.tree(), command.args);
+  }
   if (!args) {
     reply(fail(args.error()));
     return true;
@@ -131,7 +146,9 @@ bool Dispatcher::dispatch(Shell &shell, Runtime *runtime, const CommandCall &cal
     reply(fail("state not managed for command `" + call.name + "`"));
     return true;
   }
-  if (const Body *now = std::get_if<Body>(&command.body)) {
+  if (text_body) {
+    reply(text_body->run(shell, *runtime, call, *text));
+  } else if (const Body *now = std::get_if<Body>(&command.body)) {
     reply((*now)(shell, *runtime, call, *args));
   } else {
     std::get<LaterBody>(command.body)(shell, *runtime, async_, call, reply);

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "core/json.hpp"
+#include "core/json_text.hpp"
 #include "shell/shell.hpp"
 
 namespace lumoth {
@@ -22,17 +22,19 @@ class LatestSnapshot {
 public:
   // Main thread only, as are the shell's delivery callbacks that drive the
   // rest: the state below needs no lock.
-  void send(Shell &shell, const std::string &label, const Json &snapshot);
+  // Every page gets the same shared text: nothing is copied or written out
+  // again per page.
+  void send(Shell &shell, const std::string &label, const JsonText &snapshot);
 
 private:
   struct Page {
     bool in_flight = false;
-    std::optional<Json> waiting; // the newest snapshot held back
+    std::optional<JsonText> waiting; // the newest snapshot held back
   };
   using Pages = std::map<std::string, Page>;
 
   static void emit(Shell &shell, const std::shared_ptr<Pages> &pages, const std::string &label,
-                   const Json &snapshot);
+                   const JsonText &snapshot);
 
   // Shared with the pending delivery callbacks, which may outlive this.
   std::shared_ptr<Pages> pages_ = std::make_shared<Pages>();

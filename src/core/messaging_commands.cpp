@@ -15,7 +15,7 @@ Json native_info(const Runtime &runtime) {
   });
 }
 
-Json get_snapshot(const Runtime &runtime) { return runtime.last_snapshot.get(); }
+Json get_snapshot(const Runtime &runtime) { return runtime.last_snapshot.get().tree(); }
 
 Status relay(Shell &shell, const std::string &label, const Json &command) {
   if (label != kPet && label != kPanel) return fail(kRelayRefused);
@@ -23,7 +23,7 @@ Status relay(Shell &shell, const std::string &label, const Json &command) {
   return done();
 }
 
-Status publish(Shell &shell, Runtime &runtime, const std::string &label, const Json &snapshot) {
+Status publish(Shell &shell, Runtime &runtime, const std::string &label, const JsonText &snapshot) {
   if (!is_manager(label)) return fail(kWindowRefused);
   runtime.last_snapshot.set(snapshot);
   // A command from a page: on the main thread.

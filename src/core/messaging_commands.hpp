@@ -10,6 +10,7 @@ namespace lumoth {
 Json native_info(const Runtime &runtime);
 Json get_snapshot(const Runtime &runtime);
 Status relay(Shell &shell, const std::string &label, const Json &command);
-Status publish(Shell &shell, Runtime &runtime, const std::string &label, const Json &snapshot);
+// The snapshot is kept and sent on as the text the manager page sent.
+Status publish(Shell &shell, Runtime &runtime, const std::string &label, const JsonText &snapshot);
 
 } // namespace lumoth

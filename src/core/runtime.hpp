@@ -8,6 +8,7 @@
 
 #include "core/guarded.hpp"
 #include "core/json.hpp"
+#include "core/json_text.hpp"
 #include "core/latest_snapshot.hpp"
 #include "core/relay/relay_link.hpp"
 #include "core/settings.hpp"
@@ -19,7 +20,7 @@ struct Runtime {
       : settings(settings), settings_path(std::move(settings_path)), profile_name(std::move(profile_name)),
         live_interactive(settings.interactive) {}
 
-  Guarded<Json> last_snapshot{Json(nullptr)};
+  Guarded<JsonText> last_snapshot{JsonText::of(nullptr)};
   // Snapshot events to the panel and the pet; main thread only (publish).
   LatestSnapshot snapshot_events;
   Guarded<Settings> settings;

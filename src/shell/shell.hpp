@@ -13,6 +13,7 @@
 
 #include "core/expected.hpp"
 #include "core/json.hpp"
+#include "core/json_text.hpp"
 
 namespace lumoth {
 
@@ -50,12 +51,12 @@ struct WindowEvent {
   WindowEventKind kind;
 };
 
-// A native command from a page: name, arguments keyed by name, and the
-// caller's window label.
+// A native command from a page: name, arguments keyed by name (an object,
+// checked but not yet read), and the caller's window label.
 struct CommandCall {
   std::string label;
   std::string name;
-  Json args;
+  JsonText args;
 };
 
 // Answers a command exactly once; may be called later and from any thread.
@@ -104,6 +105,10 @@ public:
     emit_to(label, event, payload);
     run_on_main(std::move(delivered));
   }
+  // emit_to_then for a payload that is a checked JSON text already: the page
+  // receives that text as it is, never built into a tree or written again.
+  virtual void emit_text_to_then(const std::string &label, const std::string &event, const JsonText &payload,
+                                 std::function<void()> delivered) = 0;
 
   // Runs `task` on the main thread. Any thread.
   virtual void run_on_main(std::function<void()> task) = 0;

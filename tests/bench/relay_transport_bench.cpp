@@ -36,14 +36,17 @@ namespace {
 // Counts `wire` deliveries and wakes the bench thread on each.
 class CountingShell : public MemoryShell {
 public:
-  void emit_to(const std::string &label, const std::string &event, const Json &payload) override {
-    if (label != "manager" || event != "wire") return;
-    {
-      std::lock_guard lock(mutex_);
-      ++delivered_;
-      last_size_ = payload.is_string() ? payload.get_ref<const std::string &>().size() : 0;
+  void emit_text_to_then(const std::string &label, const std::string &event, const JsonText &payload,
+                         std::function<void()> delivered) override {
+    if (label == "manager" && event == "wire") {
+      {
+        std::lock_guard lock(mutex_);
+        ++delivered_;
+        last_size_ = payload.text().size();
+      }
+      changed_.notify_all();
     }
-    changed_.notify_all();
+    run_on_main(std::move(delivered));
   }
   std::uint64_t delivered() const {
     std::lock_guard lock(mutex_);
@@ -257,8 +260,9 @@ int main() {
       shell.wait_beyond(shell.delivered(), std::chrono::milliseconds(50));
     }
   }
-  while (shell.delivered() - start_count < kFlood) {
-    if (!shell.wait_beyond(shell.delivered(), std::chrono::seconds(5))) {
+  // One reading per turn: the last echo may land between two.
+  for (std::uint64_t seen = shell.delivered(); seen - start_count < kFlood; seen = shell.delivered()) {
+    if (!shell.wait_beyond(seen, std::chrono::seconds(5))) {
       return std::fprintf(stderr, "lost echoes: %llu of %llu\n",
                           (unsigned long long)(shell.delivered() - start_count), (unsigned long long)kFlood),
              1;
@@ -285,9 +289,9 @@ int main() {
     double copied = plain_client.take_unparsed(big, copy);
     if (i > 0) copies.push_back(copied);
   }
-  std::printf(
-      "forward one 4 MiB text (%zu bytes, 10 runs): median %.1f ms, max %.1f ms (delivered %zu chars)\n",
-      big.size(), percentile(forwards, 0.5), percentile(forwards, 1.0), shell.last_size());
+  std::printf("forward one 4 MiB text (%zu bytes, 10 runs): median %.1f ms, max %.1f ms (delivered %zu bytes "
+              "of text)\n",
+              big.size(), percentile(forwards, 0.5), percentile(forwards, 1.0), shell.last_size());
   std::printf("the same text read and copied once without parsing: median %.1f ms, max %.1f ms (%zu bytes)\n",
               percentile(copies, 0.5), percentile(copies, 1.0), copy.size());
   figure("forward_4MiB_program", percentile(forwards, 0.5), "ms");

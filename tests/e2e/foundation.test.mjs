@@ -101,6 +101,28 @@ describe('the program starts its three windows', () => {
     assert.equal(received, 'same');
   });
 
+  it('hands a published snapshot to the panel and the pet as the manager wrote it, and answers it to get_snapshot', async () => {
+    const listen = `window.__seenSnapshots = [];
+       window.__snapshotListener ??= window.__LUMOTH_INTERNALS__.listen('snapshot', (s) => window.__seenSnapshots.push(JSON.stringify(s)));
+       return true;`;
+    for (const label of ['panel', 'pet']) await app.door.eval(label, listen);
+    // Keys out of alphabetical order, escapes, every length of UTF-8 and number forms.
+    const written = await app.door.eval(
+      'manager',
+      `const base = await window.__LUMOTH_INTERNALS__.invoke('get_snapshot', {});
+       const snapshot = { ...base, zz: { b: 1, a: ['é', '😀', '\\u2028"\\\\', 1.5, 1e-7, null, { y: [], x: {} }] } };
+       await window.__LUMOTH_INTERNALS__.invoke('publish', { snapshot });
+       return JSON.stringify(snapshot);`,
+    );
+    for (const label of ['panel', 'pet']) {
+      await waitFor(async () => (await app.door.eval(label, 'return window.__seenSnapshots')).includes(written), {
+        what: `the ${label} to get the snapshot as written`,
+      });
+    }
+    const answered = await app.door.eval('pet', `return JSON.stringify(await window.__LUMOTH_INTERNALS__.invoke('get_snapshot', {}))`);
+    assert.deepEqual(JSON.parse(answered), JSON.parse(written));
+  });
+
   it('ends with status 0 on SIGTERM', async () => {
     const { code } = await app.stop('SIGTERM');
     app = null;

@@ -4,6 +4,18 @@ namespace lumoth::test {
 
 void GateShell::emit_to(const std::string &label, const std::string &event, const Json &payload) {
   MemoryShell::emit_to(label, event, payload);
+  pass(label, event, payload);
+}
+
+void GateShell::emit_text_to_then(const std::string &label, const std::string &event, const JsonText &payload,
+                                  std::function<void()> delivered) {
+  Json tree = payload.tree();
+  record({label, event, tree, std::string(payload.text())});
+  pass(label, event, tree);
+  run_on_main(std::move(delivered));
+}
+
+void GateShell::pass(const std::string &label, const std::string &event, const Json &payload) {
   std::function<void(const std::string &, const Json &)> hook;
   {
     std::lock_guard lock(gate_mutex_);

@@ -23,6 +23,8 @@ using namespace std::chrono_literals;
 class GateShell : public MemoryShell {
 public:
   void emit_to(const std::string &label, const std::string &event, const Json &payload) override;
+  void emit_text_to_then(const std::string &label, const std::string &event, const JsonText &payload,
+                         std::function<void()> delivered) override;
 
   void hold();
   void release();
@@ -37,6 +39,9 @@ public:
   bool wait_until_blocked(std::chrono::milliseconds timeout = 5s) const;
 
 private:
+  // The hook, the count and the hold, after the event is recorded.
+  void pass(const std::string &label, const std::string &event, const Json &payload);
+
   mutable std::mutex gate_mutex_;
   mutable std::condition_variable gate_changed_;
   bool held_ = false;

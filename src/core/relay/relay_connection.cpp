@@ -18,7 +18,7 @@
 #include <type_traits>
 
 #include "core/json.hpp"
-#include "core/json_depth.hpp"
+#include "core/json_text.hpp"
 #include "core/relay/endpoint.hpp"
 #include "core/relay/in_flight.hpp"
 #include "core/relay/opening.hpp"
@@ -257,9 +257,11 @@ private:
     if (kind != Inbound::Message) return end();
     bool pause = false;
     if (text && link_.is_current(number_)) {
-      std::string_view body(static_cast<const char *>(inbound_.data().data()), inbound_.size());
-      Json message = parse_bounded(body);
-      if (!message.is_discarded()) pause = hand_to_page(message, body.size());
+      // Checked, not parsed: the page reads the message itself, so the text
+      // it gets is this one, and no tree is built and written out again.
+      std::optional<JsonText> message =
+          JsonText::check(std::string(static_cast<const char *>(inbound_.data().data()), inbound_.size()));
+      if (message) pause = hand_to_page(*message, inbound_.size());
     }
     inbound_.consume(inbound_.size());
     if (pause) {
@@ -271,9 +273,9 @@ private:
 
   // Emits one server message; answers whether reading must pause until the
   // page side has caught up.
-  bool hand_to_page(const Json &message, std::size_t bytes) {
+  bool hand_to_page(const JsonText &message, std::size_t bytes) {
     const bool pause = in_flight_->add(bytes);
-    shell_.emit_to_then(
+    shell_.emit_text_to_then(
         kManager, kWireEvent, message,
         [in_flight = in_flight_, bytes, strand = strand_, weak = std::weak_ptr<Connection>(self_())] {
           if (!in_flight->remove(bytes)) return;

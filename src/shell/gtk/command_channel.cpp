@@ -85,10 +85,14 @@ gboolean CommandChannel::on_message(WebKitUserContentManager *, JSCValue *value,
 }
 
 void CommandChannel::receive(const std::string &label, JSCValue *value, WebKitScriptMessageReply *reply) {
-  // The bridge sends its messages as JSON text.
-  char *text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
-  Json message = text ? Json::parse(text, nullptr, false) : Json();
-  g_free(text);
+  // The bridge sends its messages as JSON text. It is checked once; only the
+  // small members are read as values, the arguments stay text until a
+  // command reads them, so a large argument is never built into a tree here.
+  std::optional<JsonText> message;
+  if (char *text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr) {
+    message = JsonText::check(text);
+    g_free(text);
+  }
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
   // The handler is reachable from whatever document the view holds; only the
   // program's own pages may command it.
@@ -97,15 +101,20 @@ void CommandChannel::receive(const std::string &label, JSCValue *value, WebKitSc
     pending->finish(fail("commands are answered only for the program's own pages"));
     return;
   }
-  if (!message.is_object() || !message["cmd"].is_string()) {
+  std::vector<std::optional<JsonText>> members(3);
+  if (message) members = message->members({"cmd", "kind", "args"});
+  const std::optional<JsonText> &cmd_text = members[0];
+  const std::optional<JsonText> &kind_text = members[1];
+  if (!cmd_text || !cmd_text->is_string()) {
     pending->finish(fail("invalid command message"));
     return;
   }
+  const std::string cmd = cmd_text->tree().get<std::string>();
+  const std::string kind = kind_text && kind_text->is_string() ? kind_text->tree().get<std::string>() : "";
   // Arguments that are not an object count as an object without keys, so
   // that the command's own argument errors apply.
-  if (!message["args"].is_object()) message["args"] = Json::object();
-  const std::string kind = message.value("kind", "");
-  const std::string cmd = message["cmd"];
+  std::optional<JsonText> args = members[2];
+  if (!args || !args->is_object()) args = JsonText::of(Json::object());
   Reply answer = [this, pending](Expected<Json> result) {
     shell_.run_on_main([pending, result = std::move(result)] { pending->finish(result); });
   };
@@ -113,19 +122,19 @@ void CommandChannel::receive(const std::string &label, JSCValue *value, WebKitSc
     // The update commands answer later; their progress goes to the caller only.
     if (components_.updates && UpdateService::handles(cmd) && command_allowed(config_, cmd, label)) {
       components_.updates->call(
-          cmd, message["args"],
+          cmd, args->tree(),
           [this, label](const Json &event) { shell_.emit_to(label, kUpdateProgressEvent, event); },
           std::move(answer));
       return;
     }
-    pending->finish(builtin(label, cmd, message["args"]));
+    pending->finish(builtin(label, cmd, args->tree()));
     return;
   }
   if (kind != "invoke" || !dispatch_) {
     pending->finish(fail("invalid command message"));
     return;
   }
-  dispatch_(shell_, CommandCall{label, cmd, std::move(message["args"])}, std::move(answer));
+  dispatch_(shell_, CommandCall{label, cmd, std::move(*args)}, std::move(answer));
 }
 
 Expected<Json> CommandChannel::builtin(const std::string &label, const std::string &cmd, const Json &args) {

@@ -70,6 +70,14 @@ public:
                     std::function<void()> delivered) override {
     emit_to_pages(label, event, payload, std::move(delivered));
   }
+  void emit_text_to_then(const std::string &label, const std::string &event, const JsonText &payload,
+                         std::function<void()> delivered) override {
+    // The shared text goes to the main thread as it is: no copy before the
+    // one into the message for the web process.
+    run_on_main([this, label, event, payload, delivered = std::move(delivered)]() mutable {
+      windows_.dispatch_event(label, event, payload.text(), std::move(delivered));
+    });
+  }
   void run_on_main(std::function<void()> task) override { main_queue_.post(std::move(task)); }
   Expected<std::filesystem::path> config_dir() const override { return gtk::config_dir(config_.identifier); }
   Expected<std::filesystem::path> desktop_dir() const override { return gtk::desktop_dir(); }

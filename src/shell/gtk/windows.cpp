@@ -53,6 +53,13 @@ struct Delivery {
   }
 };
 
+// A string variant of the payload, copied once. Trusted: it is UTF-8
+// without NUL bytes already, so GLib need not check a large text again.
+GVariant *payload_variant(std::string_view payload_json) {
+  char *copy = g_strndup(payload_json.data(), payload_json.size());
+  return g_variant_new_from_data(G_VARIANT_TYPE_STRING, copy, payload_json.size() + 1, TRUE, g_free, copy);
+}
+
 void on_dispatched(GObject *view, GAsyncResult *result, gpointer data) {
   if (JSCValue *value =
           webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
@@ -63,11 +70,11 @@ void on_dispatched(GObject *view, GAsyncResult *result, gpointer data) {
 } // namespace
 
 void Windows::dispatch_event(const std::string &label, const std::string &event,
-                             const std::string &payload_json, std::function<void()> delivered) {
+                             std::string_view payload_json, std::function<void()> delivered) {
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&builder, "{sv}", "event", g_variant_new_string(event.c_str()));
-  g_variant_builder_add(&builder, "{sv}", "payload", g_variant_new_string(payload_json.c_str()));
+  g_variant_builder_add(&builder, "{sv}", "payload", payload_variant(payload_json));
   GVariant *arguments = g_variant_ref_sink(g_variant_builder_end(&builder));
   auto *delivery = new Delivery{std::move(delivered)};
   for (const auto &page : windows_) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/gtk/command_channel.hpp"
@@ -32,7 +33,8 @@ public:
   // Hands the event to the page of window `label`, or of every window when
   // `label` is empty; `delivered` (may be empty) runs once every page has
   // taken it, so a producer that paces itself by it never outruns the pages.
-  void dispatch_event(const std::string &label, const std::string &event, const std::string &payload_json,
+  // `payload_json` is JSON text, valid UTF-8 without NUL bytes.
+  void dispatch_event(const std::string &label, const std::string &event, std::string_view payload_json,
                       std::function<void()> delivered);
   // Runs a WebKit editing command in the page of the active window.
   void edit_active(const char *command);

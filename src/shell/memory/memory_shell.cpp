@@ -78,6 +78,15 @@ void MemoryShell::emit_to(const std::string &label, const std::string &event, co
   std::lock_guard lock(mutex_);
   emitted_.push_back({label, event, payload});
 }
+void MemoryShell::emit_text_to_then(const std::string &label, const std::string &event,
+                                    const JsonText &payload, std::function<void()> delivered) {
+  record({label, event, payload.tree(), std::string(payload.text())});
+  run_on_main(std::move(delivered));
+}
+void MemoryShell::record(Emitted emitted) {
+  std::lock_guard lock(mutex_);
+  emitted_.push_back(std::move(emitted));
+}
 void MemoryShell::run_on_main(std::function<void()> task) {
   std::lock_guard lock(mutex_);
   posted_.push_back(std::move(task));

@@ -24,6 +24,7 @@ public:
     std::string target; // empty: every window
     std::string event;
     Json payload;
+    std::optional<std::string> text; // the exact text of an emit_text_to_then
   };
   struct Popup {
     std::string label;
@@ -50,6 +51,10 @@ public:
   void set_menu_handler(std::function<void(const std::string &id)> handler) override;
   void emit(const std::string &event, const Json &payload) override;
   void emit_to(const std::string &label, const std::string &event, const Json &payload) override;
+  // Recorded with the text's tree as the payload; `delivered` is queued like
+  // any task for the main thread.
+  void emit_text_to_then(const std::string &label, const std::string &event, const JsonText &payload,
+                         std::function<void()> delivered) override;
   void run_on_main(std::function<void()> task) override;
   Expected<std::filesystem::path> config_dir() const override;
   Expected<std::filesystem::path> desktop_dir() const override;
@@ -74,6 +79,9 @@ public:
   // A failure to inject for the next window operation of any kind.
   std::optional<std::string> fail_window_ops;
   std::optional<std::string> fail_monitor_query;
+
+protected:
+  void record(Emitted emitted); // thread-safe
 
 private:
   Status window_op(const std::string &label, const std::function<void(Window &)> &op);

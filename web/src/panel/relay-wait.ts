@@ -2,6 +2,7 @@
 // see the answer itself, only later snapshots, so every section reads them by one rule.
 import { useRef, useState } from 'preact/hooks';
 import type { Snapshot } from '../relay/snapshot';
+import { valueText } from '../relay/value-text';
 
 /**
  * Whether a snapshot, following one that showed the error `seen`, brings a failure to a
@@ -35,7 +36,7 @@ export function useRelayWait<S extends Pick<Snapshot, 'error'>>(snapshot: S, rec
   const w = held.current;
   if (w.seen !== snapshot) {
     const next = record(snapshot);
-    const changed = next !== undefined && JSON.stringify(record(w.seen)) !== JSON.stringify(next);
+    const changed = next !== undefined && valueText(record(w.seen)) !== valueText(next);
     if (changed || failureArrived(w.seen.error, snapshot.error, w.firstSince)) w.busy = false;
     w.firstSince = false;
     w.seen = snapshot;

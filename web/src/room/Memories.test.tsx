@@ -289,6 +289,18 @@ describe('AI suggestion cards', () => {
     expect((screen.getByRole('textbox', { name: '修改AI建议' }) as HTMLInputElement).value).toBe('周五看电影');
   });
 
+  it('a card keeps its state when its suggestion comes back with its keys in another order', async () => {
+    const first = memorySuggestion('都爱清淡');
+    const { update } = openWe(makeRoom({ suggestions: [first] }));
+    fireEvent.click(button('核对好了，请TA确认'));
+    fireEvent.click(button('确认'));
+    await settle();
+    const reordered: Suggestion = { sources: [uid(1)], text: '都爱清淡', kind: 'memory' };
+    update(roomSnapshot(makeRoom({ suggestions: [reordered], memories: [memory(5, '都爱清淡', SELF)] })));
+    await settle();
+    expect(screen.getByText('已提交，等待TA确认。')).toBeTruthy();
+  });
+
   it('confirming is off while not connected', () => {
     openWe(makeRoom({ suggestions: [memorySuggestion('都爱清淡')] }), { connected: false });
     expect(button('核对好了，请TA确认').disabled).toBe(true);

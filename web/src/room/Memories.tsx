@@ -3,6 +3,7 @@
 import { aiAssist, memoryAccept, memoryDelete, memoryPropose } from '../relay/operations';
 import { MEMORY_TEXT_MAX } from '../relay/room-records';
 import type { Memory, Suggestion } from '../relay/room-records';
+import { valueText } from '../relay/value-text';
 import { ConfirmButton } from './ConfirmButton';
 import type { RoomView } from './context';
 import { isBlank, memoryStateText, pendingMemory } from './rules';
@@ -12,7 +13,7 @@ import { SuggestionCard } from './SuggestionCard';
 export function suggestionKeys(suggestions: readonly Suggestion[]): string[] {
   const seen = new Map<string, number>();
   return suggestions.map((s) => {
-    const content = JSON.stringify(s);
+    const content = valueText(s);
     const n = seen.get(content) ?? 0;
     seen.set(content, n + 1);
     return `${content}#${n}`;
