@@ -1,6 +1,5 @@
 #include "shell/gtk/page_window.hpp"
 
-#include "shell/gtk/icon_pixbuf.hpp"
 #include "shell/gtk/page_scheme.hpp"
 #include "shell/gtk/title_bar.hpp"
 
@@ -66,10 +65,7 @@ std::unique_ptr<PageWindow> create_page_window(const WindowDefinition &def, cons
   // The application menu lives in the panel's title bar, which has to be in
   // place before the window is realized below.
   if (def.label == "panel") page->menu_button = add_title_bar(GTK_WINDOW(window));
-  if (GdkPixbuf *icon = icon_pixbuf(commons.icon_rgba)) {
-    gtk_window_set_icon(GTK_WINDOW(window), icon);
-    g_object_unref(icon);
-  }
+  if (commons.icons) gtk_window_set_icon_list(GTK_WINDOW(window), commons.icons);
   if (def.transparent) {
     GdkScreen *screen = gtk_widget_get_screen(window);
     if (GdkVisual *visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window, visual);
@@ -111,8 +107,11 @@ std::unique_ptr<PageWindow> create_page_window(const WindowDefinition &def, cons
   gtk_widget_show_all(page->box);
   gtk_widget_realize(window);
   if (def.visible) gtk_widget_show(window);
-  webkit_web_view_load_uri(page->view, (std::string(kPageOrigin) + def.url).c_str());
   return page;
+}
+
+void load_page(const PageWindow &page, const WindowDefinition &def) {
+  webkit_web_view_load_uri(page.view, (std::string(kPageOrigin) + def.url).c_str());
 }
 
 void apply_input_shape(PageWindow &page) {
