@@ -1,11 +1,16 @@
 // The start: the panel's page loads first and paints before the hidden
 // windows' pages start loading, since all three share one web process; the
-// hidden ones still load, and every window carries the program's icon.
+// hidden ones still load, every window carries the program's icon, and a
+// set-up step that fails (it runs once the main loop has started) still ends
+// the program with its reason.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { promisify } from 'node:util';
 import { after, before, describe, it } from 'node:test';
-import { startApp, startDisplay, waitFor, waitForPage, xWindows } from './harness.mjs';
+import { buildDir, freePort, programEnv, startApp, startDisplay, waitFor, waitForPage, xWindows } from './harness.mjs';
 
 const run = promisify(execFile);
 
@@ -57,6 +62,30 @@ describe('start order', () => {
       assert.ok(sizes.every(([w, h]) => w === h), `${title}: ${JSON.stringify(sizes)}`);
       assert.ok(Math.max(...sizes.map(([w]) => w)) >= 64, `${title}: ${JSON.stringify(sizes)}`);
       assert.ok(sizes.some(([w]) => w <= 32), `${title}: ${JSON.stringify(sizes)}`);
+    }
+  });
+});
+
+describe('a failing set-up step', () => {
+  it('ends the program with the start failure and its reason', async () => {
+    const display = await startDisplay();
+    const home = fs.mkdtempSync(path.join(os.tmpdir(), 'lumoth-e2e-'));
+    fs.mkdirSync(path.join(home, 'config'), { recursive: true });
+    // The status icon's file goes under the runtime folder: a plain file in its place.
+    fs.writeFileSync(path.join(home, 'app.lumoth.desktop'), 'not a folder');
+    try {
+      const proc = spawn(path.join(buildDir, 'lumoth-test'), [], {
+        env: programEnv({ display, home, port: await freePort() }),
+        stdio: ['ignore', 'pipe', 'pipe'],
+      });
+      let output = '';
+      proc.stdout.on('data', (d) => (output += d));
+      proc.stderr.on('data', (d) => (output += d));
+      const code = await new Promise((resolve) => proc.once('exit', resolve));
+      assert.equal(code, 101, output);
+      assert.match(output, /运行桌宠失败: set-up failed: /);
+    } finally {
+      await display.stop();
     }
   });
 });

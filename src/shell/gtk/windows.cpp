@@ -33,11 +33,13 @@ Status Windows::create_all(WebKitWebContext *context, CommandChannel &channel) {
     const WindowDefinition &def = config_.windows[index];
     WebKitUserContentManager *content = channel.new_content_manager(def.label);
     if (def.visible) watch_first_paint(content, def.label);
-    windows_[index] = create_page_window(def, commons_, first, content, close_requested_);
+    windows_[index] = create_page_view(def, commons_, first, content, close_requested_);
     PageWindow &page = *windows_[index];
     guard_navigation(page, links_);
     channel.attach_view(def.label, page.view);
     if (!first) first = page.view;
+    // The first load starts the web process, which then starts up while
+    // GTK builds the windows.
     if (def.visible) {
       unpainted_.insert(def.label);
       g_signal_connect(page.view, "load-failed", G_CALLBACK(on_shown_page_failed), this);
@@ -45,6 +47,7 @@ Status Windows::create_all(WebKitWebContext *context, CommandChannel &channel) {
     } else {
       later_.push_back(index);
     }
+    frame_page_window(page, def, commons_);
   }
   if (unpainted_.empty()) {
     load_later_pages();
