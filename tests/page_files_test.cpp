@@ -102,6 +102,28 @@ TEST(Configuration, WindowTableAndPolicy) {
   EXPECT_EQ(config.updater.pubkey.size(), 152u);
 }
 
+TEST(Configuration, ShownWindowsLoadFirstThenTableOrder) {
+  auto table = [](std::vector<std::pair<std::string, bool>> rows) {
+    std::vector<WindowDefinition> windows;
+    for (auto &[label, visible] : rows)
+      windows.push_back({.label = label, .visible = visible});
+    return windows;
+  };
+  struct Case {
+    std::vector<WindowDefinition> windows;
+    std::vector<std::size_t> order;
+  };
+  for (const Case &c : {
+           Case{built_in_configuration(embedded_page_files()).windows, {1, 0, 2}}, // panel, manager, pet
+           Case{table({{"a", false}, {"b", false}, {"c", false}}), {0, 1, 2}},
+           Case{table({{"a", true}, {"b", true}, {"c", true}}), {0, 1, 2}},
+           Case{table({{"a", false}, {"b", true}, {"c", false}, {"d", true}}), {1, 3, 0, 2}},
+           Case{table({}), {}},
+       }) {
+    EXPECT_EQ(load_order(c.windows), c.order);
+  }
+}
+
 TEST(Configuration, AccessTable) {
   BuiltInConfiguration config = built_in_configuration(embedded_page_files());
   EXPECT_EQ(config.command_access.size(), 12u);

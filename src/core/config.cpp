@@ -81,6 +81,14 @@ BuiltInConfiguration built_in_configuration(PageFileTable page_files) {
   return config;
 }
 
+std::vector<std::size_t> load_order(const std::vector<WindowDefinition> &windows) {
+  std::vector<std::size_t> order(windows.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return windows[i].visible; });
+  return order;
+}
+
 bool command_allowed(const BuiltInConfiguration &config, const std::string &command,
                      const std::string &label) {
   auto row = config.command_access.find(command);

@@ -72,6 +72,12 @@ BuiltInConfiguration built_in_configuration(PageFileTable page_files);
 bool command_allowed(const BuiltInConfiguration &config, const std::string &command,
                      const std::string &label);
 
+// Indexes of `windows` in the order their pages start loading: the windows
+// shown at start first, then the others in table order. The pages share one
+// web process, so the page the user is waiting for goes first; the first in
+// this order also starts that process.
+std::vector<std::size_t> load_order(const std::vector<WindowDefinition> &windows);
+
 // The default window icon compiled into the program.
 std::span<const std::uint8_t> embedded_icon_rgba();
 

@@ -138,7 +138,8 @@ describe('stored settings at start', () => {
     fs.writeFileSync(path.join(folder, 'settings.json'), stored);
     const app = await startApp({ display, home });
     try {
-      await waitForPage(app.door, 'panel');
+      // The pet's page loads once the panel has painted.
+      await waitForPage(app.door, 'pet');
       const info = await app.door.eval('pet', 'return await window.__LUMOTH_INTERNALS__.invoke("native_info", {})');
       assert.equal(info.opacity, 0.3);
       // The manager page's start shows the pet through `pet_visible`, which saves the settings.

@@ -36,4 +36,14 @@
     },
   };
   Object.defineProperty(window, '__LUMOTH_INTERNALS__', { value: Object.freeze(internals) });
+  // The shell loads the hidden windows' pages once the shown ones have
+  // painted; only the shown windows listen for it.
+  const painted = window.webkit.messageHandlers.painted;
+  if (painted) {
+    new PerformanceObserver((list, observer) => {
+      if (list.getEntries().length === 0) return;
+      observer.disconnect();
+      painted.postMessage('');
+    }).observe({ type: 'paint', buffered: true });
+  }
 })();

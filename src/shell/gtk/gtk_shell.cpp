@@ -4,6 +4,8 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "shell/gtk/command_channel.hpp"
 #include "shell/gtk/display.hpp"
@@ -28,8 +30,9 @@ public:
         menus_(windows_), status_icon_(config) {}
 
   Status start();
-  int run() {
+  Expected<int> run() {
     gtk_main();
+    if (setup_failure_) return fail(*setup_failure_);
     return exit_status_;
   }
 
@@ -99,6 +102,14 @@ private:
       windows_.dispatch_event(label, event, text, std::move(delivered));
     });
   }
+  static gboolean on_setup(gpointer self) {
+    auto *shell = static_cast<GtkShell *>(self);
+    if (Status ready = shell->handlers_.setup(*shell); !ready) {
+      shell->setup_failure_ = "set-up failed: " + ready.error();
+      shell->quit(0);
+    }
+    return G_SOURCE_REMOVE;
+  }
   static gboolean on_unix_signal(gpointer self) {
     static_cast<GtkShell *>(self)->quit(0);
     return G_SOURCE_CONTINUE;
@@ -113,6 +124,7 @@ private:
   gtk::StatusIcon status_icon_;
   std::unique_ptr<gtk::TestDoorHost> test_door_;
   int exit_status_ = 0;
+  std::optional<std::string> setup_failure_;
 };
 
 Status GtkShell::start() {
@@ -122,9 +134,11 @@ Status GtkShell::start() {
   g_unix_signal_add(SIGTERM, on_unix_signal, this);
   g_unix_signal_add(SIGINT, on_unix_signal, this);
   test_door_ = gtk::open_shell_test_door(windows_, menus_, status_icon_);
-  if (handlers_.setup) {
-    if (Status ready = handlers_.setup(*this); !ready) return fail("set-up failed: " + ready.error());
-  }
+  // The set-up runs first thing in the main loop: the web process waits for
+  // the loop to hand it its first messages, so the set-up's work (the status
+  // icon above all) overlaps its start instead of delaying it, and no page
+  // can call a command before the set-up has made the state.
+  if (handlers_.setup) g_idle_add_full(G_PRIORITY_DEFAULT, on_setup, this, nullptr);
   return done();
 }
 
@@ -137,7 +151,7 @@ Expected<int> run_gtk_shell(const BuiltInConfiguration &config, ShellComponents 
   gtk::note_missing_compositor();
   auto shell = std::make_unique<GtkShell>(config, components, std::move(handlers));
   if (Status started = shell->start(); !started) return fail(started.error());
-  int status = shell->run();
+  Expected<int> status = shell->run();
   // Worker threads may still post to the shell; it lives until the process ends.
   shell.release();
   return status;

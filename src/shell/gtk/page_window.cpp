@@ -1,6 +1,5 @@
 #include "shell/gtk/page_window.hpp"
 
-#include "shell/gtk/icon_pixbuf.hpp"
 #include "shell/gtk/page_scheme.hpp"
 #include "shell/gtk/title_bar.hpp"
 
@@ -37,45 +36,12 @@ WebKitSettings *new_view_settings() {
   return view_settings(WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
-std::unique_ptr<PageWindow> create_page_window(const WindowDefinition &def, const WindowCommons &commons,
-                                               WebKitWebView *related, WebKitUserContentManager *content,
-                                               CloseRequest close_requested) {
+std::unique_ptr<PageWindow> create_page_view(const WindowDefinition &def, const WindowCommons &commons,
+                                             WebKitWebView *related, WebKitUserContentManager *content,
+                                             CloseRequest close_requested) {
   auto page = std::make_unique<PageWindow>();
   page->label = def.label;
   page->close_requested = std::move(close_requested);
-  GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  page->window = window;
-  gtk_window_set_title(GTK_WINDOW(window), def.title.c_str());
-  gtk_window_set_role(GTK_WINDOW(window), def.label.c_str());
-  gtk_window_set_decorated(GTK_WINDOW(window), def.decorations);
-  gtk_window_set_keep_above(GTK_WINDOW(window), def.always_on_top);
-  gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), def.skip_taskbar);
-  gtk_window_set_skip_pager_hint(GTK_WINDOW(window), def.skip_taskbar);
-  gtk_window_set_focus_on_map(GTK_WINDOW(window), def.focused);
-  gtk_window_set_resizable(GTK_WINDOW(window), def.resizable);
-  if (def.resizable) {
-    gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(def.size.width),
-                                static_cast<int>(def.size.height));
-  }
-  if (def.min_size) {
-    GdkGeometry hints{};
-    hints.min_width = static_cast<int>(def.min_size->width);
-    hints.min_height = static_cast<int>(def.min_size->height);
-    gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
-  }
-  // The application menu lives in the panel's title bar, which has to be in
-  // place before the window is realized below.
-  if (def.label == "panel") page->menu_button = add_title_bar(GTK_WINDOW(window));
-  if (GdkPixbuf *icon = icon_pixbuf(commons.icon_rgba)) {
-    gtk_window_set_icon(GTK_WINDOW(window), icon);
-    g_object_unref(icon);
-  }
-  if (def.transparent) {
-    GdkScreen *screen = gtk_widget_get_screen(window);
-    if (GdkVisual *visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window, visual);
-    gtk_widget_set_app_paintable(window, TRUE);
-  }
-
   // WebKitGTK's unaccelerated backing store blends each repaint over the last
   // frame, so a transparent view keeps stale pixels and animated parts pile
   // up to full opacity (WebKit bug 191577; the cause, bug 319864, is fixed
@@ -96,23 +62,60 @@ std::unique_ptr<PageWindow> create_page_window(const WindowDefinition &def, cons
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(page->view, &clear);
   }
+  return page;
+}
+
+void frame_page_window(PageWindow &page, const WindowDefinition &def, const WindowCommons &commons) {
+  GtkWidget *view = GTK_WIDGET(page.view);
+  GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  page.window = window;
+  gtk_window_set_title(GTK_WINDOW(window), def.title.c_str());
+  gtk_window_set_role(GTK_WINDOW(window), def.label.c_str());
+  gtk_window_set_decorated(GTK_WINDOW(window), def.decorations);
+  gtk_window_set_keep_above(GTK_WINDOW(window), def.always_on_top);
+  gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), def.skip_taskbar);
+  gtk_window_set_skip_pager_hint(GTK_WINDOW(window), def.skip_taskbar);
+  gtk_window_set_focus_on_map(GTK_WINDOW(window), def.focused);
+  gtk_window_set_resizable(GTK_WINDOW(window), def.resizable);
+  if (def.resizable) {
+    gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(def.size.width),
+                                static_cast<int>(def.size.height));
+  }
+  if (def.min_size) {
+    GdkGeometry hints{};
+    hints.min_width = static_cast<int>(def.min_size->width);
+    hints.min_height = static_cast<int>(def.min_size->height);
+    gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  // The application menu lives in the panel's title bar, which has to be in
+  // place before the window is realized below.
+  if (def.label == "panel") page.menu_button = add_title_bar(GTK_WINDOW(window));
+  if (commons.icons) gtk_window_set_icon_list(GTK_WINDOW(window), commons.icons);
+  if (def.transparent) {
+    GdkScreen *screen = gtk_widget_get_screen(window);
+    if (GdkVisual *visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window, visual);
+    gtk_widget_set_app_paintable(window, TRUE);
+  }
+
   if (!def.resizable) {
     gtk_widget_set_size_request(view, static_cast<int>(def.size.width), static_cast<int>(def.size.height));
   }
-  page->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_box_pack_end(GTK_BOX(page->box), view, TRUE, TRUE, 0);
-  gtk_container_add(GTK_CONTAINER(window), page->box);
+  page.box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_end(GTK_BOX(page.box), view, TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window), page.box);
   gtk_window_add_accel_group(GTK_WINDOW(window), commons.accel_group);
 
-  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), page.get());
-  g_signal_connect(window, "map", G_CALLBACK(on_map), page.get());
-  g_signal_connect(view, "button-press-event", G_CALLBACK(on_button), page.get());
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), &page);
+  g_signal_connect(window, "map", G_CALLBACK(on_map), &page);
+  g_signal_connect(view, "button-press-event", G_CALLBACK(on_button), &page);
 
-  gtk_widget_show_all(page->box);
+  gtk_widget_show_all(page.box);
   gtk_widget_realize(window);
   if (def.visible) gtk_widget_show(window);
-  webkit_web_view_load_uri(page->view, (std::string(kPageOrigin) + def.url).c_str());
-  return page;
+}
+
+void load_page(const PageWindow &page, const WindowDefinition &def) {
+  webkit_web_view_load_uri(page.view, (std::string(kPageOrigin) + def.url).c_str());
 }
 
 void apply_input_shape(PageWindow &page) {

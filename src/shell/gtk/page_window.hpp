@@ -33,18 +33,26 @@ struct WindowCommons {
   WebKitWebContext *context = nullptr; // the first view's; later ones join its web process
   WebKitSettings *settings = nullptr;
   GtkAccelGroup *accel_group = nullptr;
-  std::span<const std::uint8_t> icon_rgba;
+  GList *icons = nullptr; // the window icon at a few sizes, owned here
 };
 
 // The settings every view is built with.
 WebKitSettings *new_view_settings();
 
-// Builds the window for `def` and starts loading its page. `related`, when
-// given, is a view whose web process the new view shares. Takes over the
-// caller's reference to `content`.
-std::unique_ptr<PageWindow> create_page_window(const WindowDefinition &def, const WindowCommons &commons,
-                                               WebKitWebView *related, WebKitUserContentManager *content,
-                                               CloseRequest close_requested);
+// Builds the view of window `def`; its page loads with load_page, and
+// frame_page_window puts it into its window. `related`, when given, is a view
+// whose web process the new view shares. Takes over the caller's reference to
+// `content`.
+std::unique_ptr<PageWindow> create_page_view(const WindowDefinition &def, const WindowCommons &commons,
+                                             WebKitWebView *related, WebKitUserContentManager *content,
+                                             CloseRequest close_requested);
+
+// Builds the GTK window of `def` around the page's view, realized, and shown
+// when `def` says so.
+void frame_page_window(PageWindow &page, const WindowDefinition &def, const WindowCommons &commons);
+
+// Starts loading the page of window `def` into its view.
+void load_page(const PageWindow &page, const WindowDefinition &def);
 
 // Lets pointer input through the window, or not, as `page.ignore_pointer` says.
 void apply_input_shape(PageWindow &page);

@@ -74,7 +74,7 @@ Status StatusIcon::create(std::span<const std::uint8_t> rgba, const std::string 
   fs::create_directories(folder, ec);
   const fs::path file = folder / "status-icon.png";
   GError *error = nullptr;
-  const bool saved = gdk_pixbuf_save(pixbuf, file.c_str(), "png", &error, nullptr);
+  const bool saved = gdk_pixbuf_save(pixbuf, file.c_str(), "png", &error, "compression", "1", nullptr);
   if (!saved) {
     g_object_unref(pixbuf);
     std::string message = error ? error->message : "cannot write the status icon";

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "shell/gtk/icon_pixbuf.hpp"
 #include "shell/gtk/navigation.hpp"
 
 namespace lumoth::gtk {
@@ -9,22 +10,100 @@ namespace lumoth::gtk {
 Windows::Windows(const BuiltInConfiguration &config, CloseRequest close_requested)
     : config_(config), close_requested_(std::move(close_requested)) {
   commons_.accel_group = gtk_accel_group_new();
-  commons_.icon_rgba = config.default_icon_rgba;
+  commons_.icons = window_icons(config.default_icon_rgba);
 }
+
+namespace {
+
+// The page's first paint, reported by the bridge script.
+constexpr const char *kPaintedHandler = "painted";
+
+} // namespace
 
 Status Windows::create_all(WebKitWebContext *context, CommandChannel &channel) {
   commons_.context = context;
   commons_.settings = new_view_settings();
+  // Kept in table order; created in load order. The pages share one web
+  // process: the shown windows' pages load at once, the hidden ones' once
+  // every shown page has painted, so that they do not hold up what the user
+  // is waiting for.
+  windows_.resize(config_.windows.size());
   WebKitWebView *first = nullptr;
-  for (const WindowDefinition &def : config_.windows) {
-    windows_.push_back(
-        create_page_window(def, commons_, first, channel.new_content_manager(def.label), close_requested_));
-    PageWindow &page = *windows_.back();
+  for (std::size_t index : load_order(config_.windows)) {
+    const WindowDefinition &def = config_.windows[index];
+    WebKitUserContentManager *content = channel.new_content_manager(def.label);
+    if (def.visible) watch_first_paint(content, def.label);
+    windows_[index] = create_page_view(def, commons_, first, content, close_requested_);
+    PageWindow &page = *windows_[index];
     guard_navigation(page, links_);
     channel.attach_view(def.label, page.view);
     if (!first) first = page.view;
+    // The first load starts the web process, which then starts up while
+    // GTK builds the windows.
+    if (def.visible) {
+      unpainted_.insert(def.label);
+      g_signal_connect(page.view, "load-failed", G_CALLBACK(on_shown_page_failed), this);
+      load_page(page, def);
+    } else {
+      later_.push_back(index);
+    }
+    frame_page_window(page, def, commons_);
+  }
+  if (unpainted_.empty()) {
+    load_later_pages();
+  } else {
+    // A shown page that never paints (a window mapped where nothing is drawn,
+    // a page that hangs) must not keep the others from loading.
+    later_timer_ = g_timeout_add(kLaterPagesDeadlineMs, on_later_deadline, this);
   }
   return done();
+}
+
+void Windows::watch_first_paint(WebKitUserContentManager *content, const std::string &label) {
+  g_signal_connect_data(
+      content, (std::string("script-message-received::") + kPaintedHandler).c_str(), G_CALLBACK(on_painted),
+      new Painted{this, label}, [](gpointer data, GClosure *) { delete static_cast<Painted *>(data); },
+      GConnectFlags(0));
+  webkit_user_content_manager_register_script_message_handler(content, kPaintedHandler);
+}
+
+void Windows::on_painted(WebKitUserContentManager *, WebKitJavascriptResult *, gpointer data) {
+  auto *painted = static_cast<Painted *>(data);
+  PageWindow *page = painted->windows->find(painted->label);
+  // Only the program's own page counts; the bridge is in no other.
+  if (!page || !shows_own_page(page->view)) return;
+  painted->windows->shown_page_done(painted->label);
+}
+
+gboolean Windows::on_shown_page_failed(WebKitWebView *view, WebKitLoadEvent, gchar *, GError *,
+                                       gpointer self) {
+  auto *windows = static_cast<Windows *>(self);
+  for (const auto &page : windows->windows_) {
+    if (page && page->view == view) windows->shown_page_done(page->label);
+  }
+  return FALSE;
+}
+
+gboolean Windows::on_later_deadline(gpointer self) {
+  auto *windows = static_cast<Windows *>(self);
+  windows->later_timer_ = 0;
+  windows->load_later_pages();
+  return G_SOURCE_REMOVE;
+}
+
+void Windows::shown_page_done(const std::string &label) {
+  if (unpainted_.erase(label) && unpainted_.empty()) load_later_pages();
+}
+
+void Windows::load_later_pages() {
+  if (later_timer_) {
+    g_source_remove(later_timer_);
+    later_timer_ = 0;
+  }
+  std::vector<std::size_t> later = std::move(later_);
+  later_.clear();
+  for (std::size_t index : later)
+    load_page(*windows_[index], config_.windows[index]);
 }
 
 PageWindow *Windows::find(const std::string &label) const {

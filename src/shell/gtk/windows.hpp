@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,11 +51,29 @@ public:
   Status start_dragging(const std::string &label);
 
 private:
+  // How long the hidden windows' pages wait at most for the shown ones to paint.
+  static constexpr guint kLaterPagesDeadlineMs = 1000;
+  struct Painted {
+    Windows *windows;
+    std::string label;
+  };
+  void watch_first_paint(WebKitUserContentManager *content, const std::string &label);
+  static void on_painted(WebKitUserContentManager *, WebKitJavascriptResult *, gpointer painted);
+  static gboolean on_shown_page_failed(WebKitWebView *view, WebKitLoadEvent, gchar *, GError *,
+                                       gpointer self);
+  static gboolean on_later_deadline(gpointer self);
+  // A shown window's page has painted, or has failed to load.
+  void shown_page_done(const std::string &label);
+  void load_later_pages();
+
   const BuiltInConfiguration &config_;
   CloseRequest close_requested_;
   WindowCommons commons_;
   std::vector<std::unique_ptr<PageWindow>> windows_;
   LinkOpener links_;
+  std::set<std::string> unpainted_; // shown windows whose page has not painted yet
+  std::vector<std::size_t> later_;  // windows whose page waits for them
+  guint later_timer_ = 0;
 };
 
 } // namespace lumoth::gtk
