@@ -168,6 +168,13 @@ async function closePanel(display) {
   });
 }
 
+/** How often the pet's X window is repainted, from the X server's damage reports. */
+async function petRepaints(display, id, seconds) {
+  const { stdout } = await run('python3', [path.join(root, 'tools/x11_repaints.py'), display.name, id, String(seconds)]);
+  const [, count, over, pixels] = stdout.trim().split(' ').map(Number);
+  return { perSecond: count / over, pixels };
+}
+
 // --- figures -----------------------------------------------------------------
 
 const figures = new Map(); // name -> { values: [], unit }
@@ -220,7 +227,11 @@ async function desktopRun(display, relay, n) {
       for (const [r, pct] of Object.entries(open.byRole)) record(`cpu: panel open, program ${r}`, pct, '%');
       await closePanel(display);
       await sleep(2000);
-      const closed = await idleCpu(program.pid, options.window);
+      const pet = (await xWindows(display)).find((w) => w.title === '桌宠' && w.state === 'IsViewable');
+      if (!pet) throw new Error('no pet window');
+      const [closed, repaints] = await Promise.all([idleCpu(program.pid, options.window), petRepaints(display, pet.id, options.window)]);
+      record('cpu: panel closed, pet repaints per second', repaints.perSecond, '/s');
+      record('cpu: panel closed, pet pixels per repaint', repaints.pixels, 'px');
       record('cpu: panel closed, program', closed.total, '%');
       for (const [r, pct] of Object.entries(closed.byRole)) record(`cpu: panel closed, program ${r}`, pct, '%');
     }
