@@ -3,7 +3,9 @@
 // one run so that a loaded machine shifts both: idle CPU of every process
 // (panel open and closed, pet showing, connected to the test relay), PSS,
 // start time, and the relay transport next to a plain Beast client.
-// Each run starts the program and the bare program one after the other; the
+// Each run starts the program and the bare program one after the other (the
+// bare one twice: all views unaccelerated, then its pet view accelerated as
+// the program's is, which is the fair floor for memory); the
 // figures are medians over the runs with their spread (min–max).
 //
 //   node tools/bench.mjs [--runs 5] [--settle 30] [--window 10] [--gestures 30]
@@ -132,9 +134,9 @@ async function startProgram(display, relay) {
   return { app, pid: app.proc.pid, started, panelPaint, petPaint };
 }
 
-async function startBare(display) {
+async function startBare(display, args = []) {
   const started = Date.now();
-  const proc = spawn(path.join(buildDir, 'lumoth_bare_webview'), [], {
+  const proc = spawn(path.join(buildDir, 'lumoth_bare_webview'), args, {
     env: { ...process.env, DISPLAY: display.name },
     stdio: ['ignore', 'pipe', 'inherit'],
   });
@@ -166,6 +168,13 @@ async function closePanel(display) {
   });
 }
 
+/** How often the pet's X window is repainted, from the X server's damage reports. */
+async function petRepaints(display, id, seconds) {
+  const { stdout } = await run('python3', [path.join(root, 'tools/x11_repaints.py'), display.name, id, String(seconds)]);
+  const [, count, over, pixels] = stdout.trim().split(' ').map(Number);
+  return { perSecond: count / over, pixels };
+}
+
 // --- figures -----------------------------------------------------------------
 
 const figures = new Map(); // name -> { values: [], unit }
@@ -185,6 +194,17 @@ function line(name) {
   console.log(
     `${name.padEnd(44)} median ${digits(median(v)).padStart(7)} ${f.unit.padEnd(5)} spread ${digits(Math.min(...v))}–${digits(Math.max(...v))} (n=${v.length})`,
   );
+}
+
+/** Settles the bare program, records its memory and the program's ratios to it. */
+async function bareMemory(bare, name, pssRatio, ussRatio) {
+  await sleep(Math.max(0, bare.started + options.settle * 1000 - Date.now()));
+  const memory = pss(bare.pid);
+  record(`memory: PSS, ${name}`, memory.total, 'MB');
+  record(`memory: USS, ${name}`, memory.unique, 'MB');
+  for (const [r, mb] of Object.entries(memory.byRole)) record(`memory: PSS, ${name} ${r}`, mb, 'MB');
+  record(pssRatio, figures.get('memory: PSS, program').values.at(-1) / memory.total, '×');
+  record(ussRatio, figures.get('memory: USS, program').values.at(-1) / memory.unique, '×');
 }
 
 async function desktopRun(display, relay, n) {
@@ -207,7 +227,11 @@ async function desktopRun(display, relay, n) {
       for (const [r, pct] of Object.entries(open.byRole)) record(`cpu: panel open, program ${r}`, pct, '%');
       await closePanel(display);
       await sleep(2000);
-      const closed = await idleCpu(program.pid, options.window);
+      const pet = (await xWindows(display)).find((w) => w.title === '桌宠' && w.state === 'IsViewable');
+      if (!pet) throw new Error('no pet window');
+      const [closed, repaints] = await Promise.all([idleCpu(program.pid, options.window), petRepaints(display, pet.id, options.window)]);
+      record('cpu: panel closed, pet repaints per second', repaints.perSecond, '/s');
+      record('cpu: panel closed, pet pixels per repaint', repaints.pixels, 'px');
       record('cpu: panel closed, program', closed.total, '%');
       for (const [r, pct] of Object.entries(closed.byRole)) record(`cpu: panel closed, program ${r}`, pct, '%');
     }
@@ -223,17 +247,24 @@ async function desktopRun(display, relay, n) {
       record('start: panel ratio (goal ≤ 1.3)', program.panelPaint / bare.panelPaint, '×');
       record('start: pet ratio (goal ≤ 1.5)', program.petPaint / bare.petPaint, '×');
     }
-    await sleep(Math.max(0, bare.started + options.settle * 1000 - Date.now()));
-    const memory = pss(bare.pid);
-    record('memory: PSS, bare', memory.total, 'MB');
-    record('memory: USS, bare', memory.unique, 'MB');
-    for (const [r, mb] of Object.entries(memory.byRole)) record(`memory: PSS, bare ${r}`, mb, 'MB');
-    const programTotal = figures.get('memory: PSS, program').values.at(-1);
-    record('memory: PSS ratio (goal ≤ 1.15)', programTotal / memory.total, '×');
-    record('memory: USS ratio', figures.get('memory: USS, program').values.at(-1) / memory.unique, '×');
+    await bareMemory(bare, 'bare', 'memory: PSS ratio (goal ≤ 1.15)', 'memory: USS ratio');
     if (wanted.has('cpu')) record('cpu: bare', (await idleCpu(bare.pid, options.window)).total, '%');
   } finally {
     await bare.stop();
+  }
+
+  // The same floor with the pet view accelerated as the program's is: the
+  // fair floor for the program's rendering mode.
+  const accelerated = await startBare(display, ['--accelerated-pet']);
+  try {
+    await bareMemory(
+      accelerated,
+      'bare accelerated pet',
+      'memory: PSS ratio, accelerated-pet bare (goal ≤ 1.15)',
+      'memory: USS ratio, accelerated-pet bare',
+    );
+  } finally {
+    await accelerated.stop();
   }
   console.error(`run ${n + 1} of ${options.runs} done`);
 }

@@ -3,10 +3,17 @@
 // views sharing one settings object without hardware acceleration, and a
 // trivial page. Prints "paint <label> <epoch ms>" when a view's page reports
 // its first paint, so the benchmark can compare start times.
+//
+// With --accelerated-pet the transparent view gets a settings object of its
+// own with hardware acceleration ALWAYS, as the program's pet view has (it
+// clears stale pixels there), and, without a GPU render node, the same
+// software rendering switches the program sets: the floor for that mode.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -33,12 +40,32 @@ void on_painted(WebKitUserContentManager *, WebKitJavascriptResult *result, gpoi
   std::fflush(stdout);
 }
 
+bool has_gpu_render_node() {
+  std::error_code ec;
+  for (const auto &entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    if (entry.path().filename().string().starts_with("renderD")) return true;
+  }
+  return false;
+}
+
+WebKitSettings *settings_with(WebKitHardwareAccelerationPolicy policy) {
+  WebKitSettings *settings = webkit_settings_new();
+  webkit_settings_set_hardware_acceleration_policy(settings, policy);
+  return settings;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+  const bool accelerated_pet = argc > 1 && std::strcmp(argv[1], "--accelerated-pet") == 0;
+  if (accelerated_pet && !has_gpu_render_node()) {
+    g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+    g_setenv("LP_NUM_THREADS", "0", FALSE);
+  }
   gtk_init(&argc, &argv);
-  WebKitSettings *settings = webkit_settings_new();
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  WebKitSettings *settings = settings_with(WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  WebKitSettings *pet_settings = accelerated_pet ? settings_with(WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS)
+                                                 : WEBKIT_SETTINGS(g_object_ref(settings));
   const Window windows[] = {
       {"manager", 100, 100, false, false}, {"panel", 570, 770, true, false}, {"pet", 240, 250, true, true}};
   WebKitWebView *first = nullptr;
@@ -57,9 +84,10 @@ int main(int argc, char **argv) {
     webkit_user_content_manager_register_script_message_handler(content, "painted");
     g_signal_connect(content, "script-message-received::painted", G_CALLBACK(on_painted),
                      const_cast<char *>(w.label));
+    WebKitSettings *own = w.transparent ? pet_settings : settings;
     GtkWidget *view = first ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first, "settings",
-                                                      settings, "user-content-manager", content, nullptr))
-                            : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings,
+                                                      own, "user-content-manager", content, nullptr))
+                            : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", own,
                                                       "user-content-manager", content, nullptr));
     g_object_unref(content);
     if (!first) first = WEBKIT_WEB_VIEW(view);
