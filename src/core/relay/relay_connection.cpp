@@ -63,6 +63,42 @@ struct HeldRead {
   bool text = false;
 };
 
+// The io_context's executor, except that dispatch runs the function at once
+// on the calling thread, whichever it is. Seen through it, a connection's
+// strand is entered by the thread that queues a text: when the strand is
+// idle, the text is written out there and then instead of first waking the
+// worker; when it is busy, the function waits its turn as usual, and once the
+// strand has more to run it goes back to the worker.
+class CallerThreadExecutor {
+public:
+  explicit CallerThreadExecutor(net::io_context::executor_type inner) : inner_(inner) {}
+
+  net::io_context &context() const noexcept { return inner_.context(); }
+  void on_work_started() const noexcept { inner_.on_work_started(); }
+  void on_work_finished() const noexcept { inner_.on_work_finished(); }
+  template <class Function, class Allocator> void dispatch(Function &&function, const Allocator &) const {
+    std::decay_t<Function> run(std::forward<Function>(function));
+    run();
+  }
+  template <class Function, class Allocator>
+  void post(Function &&function, const Allocator &allocator) const {
+    inner_.post(std::forward<Function>(function), allocator);
+  }
+  template <class Function, class Allocator>
+  void defer(Function &&function, const Allocator &allocator) const {
+    inner_.defer(std::forward<Function>(function), allocator);
+  }
+  friend bool operator==(const CallerThreadExecutor &a, const CallerThreadExecutor &b) noexcept {
+    return a.inner_ == b.inner_;
+  }
+  friend bool operator!=(const CallerThreadExecutor &a, const CallerThreadExecutor &b) noexcept {
+    return !(a == b);
+  }
+
+private:
+  net::io_context::executor_type inner_;
+};
+
 // Everything runs on the connection's strand; the object lives as long as
 // one of its operations is pending.
 template <class Ws> class Connection : public std::enable_shared_from_this<Connection<Ws>> {
@@ -114,6 +150,10 @@ private:
   void on_tcp_connected(error_code ec) {
     if (phase_ != Phase::Connecting) return;
     if (ec) return connect_failed();
+    // Each text is written whole: waiting to coalesce it with the next only
+    // delays it (by a delayed acknowledgement when one is still unanswered).
+    error_code ignored;
+    beast::get_lowest_layer(ws_).set_option(tcp::no_delay(true), ignored);
     if constexpr (std::is_same_v<Ws, TlsStream>) {
       ws_.next_layer().async_handshake(net::ssl::stream_base::client,
                                        [self = self_()](error_code ec) { self->on_tls_done(ec); });
@@ -308,8 +348,12 @@ private:
       });
       return;
     case TextReceiver::Take::Empty:
+      // Called by the thread that queues the next text, outside its locks.
       receiver_.when_ready([weak = std::weak_ptr<Connection>(self_())] {
-        if (auto self = weak.lock()) net::post(self->strand_, [self] { self->pump_outgoing(); });
+        auto self = weak.lock();
+        if (!self) return;
+        net::strand<CallerThreadExecutor> here(self->strand_);
+        here.dispatch([self] { self->pump_outgoing(); }, std::allocator<void>());
       });
       return;
     case TextReceiver::Take::Closed:
