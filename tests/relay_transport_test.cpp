@@ -1,11 +1,7 @@
 // The transport against a real WebSocket server on 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <boost/asio/post.hpp>
-#include <future>
 #include <thread>
-#include <vector>
 
 #include "core/relay/in_flight.hpp"
 #include "core/relay/opening.hpp"
@@ -287,73 +283,6 @@ TEST_F(Transport, The65thSendFailsWhileTheTaskIsStalled) {
     auto sent = peer->next();
     ASSERT_TRUE(sent) << i;
     EXPECT_EQ(sent->payload, Json({{"n", i}}).dump());
-  }
-  EXPECT_FALSE(peer->next(200ms));
-}
-
-// A sending thread writes a text out itself when the relay task is idle:
-// the text must not wait for the worker, even while the worker is busy.
-TEST_F(Transport, ATextGoesOutWhileTheWorkerIsBusyWithSomethingElse) {
-  TestRelayServer server;
-  auto peer = connect(server);
-  ASSERT_TRUE(peer);
-  std::promise<void> busy, free;
-  boost::asio::post(harness.runtime.context(), [&] {
-    busy.set_value();
-    free.get_future().wait();
-  });
-  busy.get_future().wait();
-  const bool queued = harness.send(Json{{"n", 1}}).ok();
-  auto sent = peer->next(2s);
-  free.set_value();
-  ASSERT_TRUE(queued);
-  ASSERT_TRUE(sent);
-  EXPECT_EQ(sent->payload, R"({"n":1})");
-  // The worker finishes that write; the next text goes out as well.
-  ASSERT_TRUE(harness.send(Json{{"n", 2}}).ok());
-  sent = peer->next();
-  ASSERT_TRUE(sent);
-  EXPECT_EQ(sent->payload, R"({"n":2})");
-}
-
-// Texts written by the sending threads themselves and texts written by the
-// worker, behind a write still in progress, interleave: each thread's texts
-// still arrive once each and in the order it sent them.
-TEST_F(Transport, TextsFromSeveralThreadsArriveOnceEachAndInEachThreadsOrder) {
-  TestRelayServer server;
-  auto peer = connect(server);
-  ASSERT_TRUE(peer);
-  constexpr int kThreads = 4;
-  constexpr int kTexts = 300;
-  std::vector<std::thread> senders;
-  std::atomic<int> refused_otherwise{0};
-  for (int t = 0; t < kThreads; ++t) {
-    senders.emplace_back([&, t] {
-      for (int n = 0; n < kTexts;) {
-        auto outcome = harness.send(Json{{"t", t}, {"n", n}});
-        if (outcome.ok()) {
-          ++n;
-        } else if (outcome.error() == "发送队列已满或已断开") {
-          std::this_thread::yield();
-        } else {
-          ++refused_otherwise;
-          return;
-        }
-      }
-    });
-  }
-  for (auto &sender : senders)
-    sender.join();
-  ASSERT_EQ(refused_otherwise.load(), 0);
-  std::vector<int> next(kThreads, 0);
-  for (int i = 0; i < kThreads * kTexts; ++i) {
-    auto sent = peer->next();
-    ASSERT_TRUE(sent) << i;
-    Json text = Json::parse(sent->payload);
-    int t = text["t"].get<int>();
-    ASSERT_TRUE(t >= 0 && t < kThreads) << sent->payload;
-    EXPECT_EQ(text["n"].get<int>(), next[t]) << "thread " << t;
-    next[t] = text["n"].get<int>() + 1;
   }
   EXPECT_FALSE(peer->next(200ms));
 }

@@ -63,42 +63,6 @@ struct HeldRead {
   bool text = false;
 };
 
-// The io_context's executor, except that dispatch runs the function at once
-// on the calling thread, whichever it is. Seen through it, a connection's
-// strand is entered by the thread that queues a text: when the strand is
-// idle, the text is written out there and then instead of first waking the
-// worker; when it is busy, the function waits its turn as usual, and once the
-// strand has more to run it goes back to the worker.
-class CallerThreadExecutor {
-public:
-  explicit CallerThreadExecutor(net::io_context::executor_type inner) : inner_(inner) {}
-
-  net::io_context &context() const noexcept { return inner_.context(); }
-  void on_work_started() const noexcept { inner_.on_work_started(); }
-  void on_work_finished() const noexcept { inner_.on_work_finished(); }
-  template <class Function, class Allocator> void dispatch(Function &&function, const Allocator &) const {
-    std::decay_t<Function> run(std::forward<Function>(function));
-    run();
-  }
-  template <class Function, class Allocator>
-  void post(Function &&function, const Allocator &allocator) const {
-    inner_.post(std::forward<Function>(function), allocator);
-  }
-  template <class Function, class Allocator>
-  void defer(Function &&function, const Allocator &allocator) const {
-    inner_.defer(std::forward<Function>(function), allocator);
-  }
-  friend bool operator==(const CallerThreadExecutor &a, const CallerThreadExecutor &b) noexcept {
-    return a.inner_ == b.inner_;
-  }
-  friend bool operator!=(const CallerThreadExecutor &a, const CallerThreadExecutor &b) noexcept {
-    return !(a == b);
-  }
-
-private:
-  net::io_context::executor_type inner_;
-};
-
 // Everything runs on the connection's strand; the object lives as long as
 // one of its operations is pending.
 template <class Ws> class Connection : public std::enable_shared_from_this<Connection<Ws>> {
@@ -348,12 +312,8 @@ private:
       });
       return;
     case TextReceiver::Take::Empty:
-      // Called by the thread that queues the next text, outside its locks.
       receiver_.when_ready([weak = std::weak_ptr<Connection>(self_())] {
-        auto self = weak.lock();
-        if (!self) return;
-        net::strand<CallerThreadExecutor> here(self->strand_);
-        here.dispatch([self] { self->pump_outgoing(); }, std::allocator<void>());
+        if (auto self = weak.lock()) net::post(self->strand_, [self] { self->pump_outgoing(); });
       });
       return;
     case TextReceiver::Take::Closed:

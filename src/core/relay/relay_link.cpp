@@ -45,15 +45,9 @@ bool RelayLink::release_outbox_if_current(std::uint64_t number) {
 }
 
 RelayLink::Send RelayLink::send(std::string text) {
-  std::function<void()> wake;
-  {
-    std::lock_guard lock(outbox_mutex_);
-    if (!outbox_) return Send::NoConnection;
-    if (outbox_->try_put(std::move(text), wake) != TextSender::Put::Queued) return Send::FullOrGone;
-  }
-  // After the lock: the relay task may write the text out from this thread.
-  if (wake) wake();
-  return Send::Queued;
+  std::lock_guard lock(outbox_mutex_);
+  if (!outbox_) return Send::NoConnection;
+  return outbox_->try_put(std::move(text)) == TextSender::Put::Queued ? Send::Queued : Send::FullOrGone;
 }
 
 bool RelayLink::has_outbox() const {

@@ -48,19 +48,16 @@ void TextSender::release() {
 }
 
 TextSender::Put TextSender::try_put(std::string text) {
-  std::function<void()> wake;
-  Put outcome = try_put(std::move(text), wake);
-  if (wake) wake();
-  return outcome;
-}
-
-TextSender::Put TextSender::try_put(std::string text, std::function<void()> &wake) {
   if (!state_) return Put::ReceiverGone;
-  std::lock_guard lock(state_->mutex);
-  if (!state_->receiver_alive) return Put::ReceiverGone;
-  if (state_->texts.size() >= state_->capacity) return Put::Full;
-  state_->texts.push_back(std::move(text));
-  wake = std::exchange(state_->wake, nullptr);
+  std::function<void()> wake;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->receiver_alive) return Put::ReceiverGone;
+    if (state_->texts.size() >= state_->capacity) return Put::Full;
+    state_->texts.push_back(std::move(text));
+    wake = std::exchange(state_->wake, nullptr);
+  }
+  if (wake) wake();
   return Put::Queued;
 }
 

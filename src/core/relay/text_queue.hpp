@@ -26,10 +26,6 @@ public:
   ~TextSender();
 
   Put try_put(std::string text);
-  // The same, except that the receiver's wish to be woken, when this put
-  // fulfils it, is handed to the caller in `wake` to be run once the
-  // caller's own locks are released: the wake may do I/O.
-  Put try_put(std::string text, std::function<void()> &wake);
 
 private:
   friend std::pair<TextSender, TextReceiver> make_text_queue(std::size_t capacity);
