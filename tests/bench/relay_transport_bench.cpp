@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <atomic>
 #include <boost/asio/connect.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket/stream.hpp>
 #include <chrono>
@@ -20,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -171,6 +175,60 @@ private:
   std::shared_ptr<TestPeer> peer_;
 };
 
+// The shape of each path alone, without network, Beast or JSON: the page
+// side's thread wakes another thread and is woken back (a post to a sleeping
+// io_context thread, a condition variable for the page side). The plain
+// client's shape is two threads (client, server) and two wake-ups; the
+// program's is three threads (page side, worker, server) and four.
+class Shapes {
+public:
+  explicit Shapes(AsyncRuntime &runtime) : worker_(runtime.context()) {
+    server_thread_ = std::thread([this] { server_.run(); });
+  }
+  ~Shapes() {
+    work_.reset();
+    server_thread_.join();
+  }
+  // Page side -> server -> page side: microseconds.
+  double two_threads() {
+    return timed([this] { boost::asio::post(server_, [this] { wake_page(); }); });
+  }
+  // Page side -> worker -> server -> worker -> page side: microseconds.
+  double three_threads() {
+    return timed([this] {
+      boost::asio::post(worker_, [this] {
+        boost::asio::post(server_, [this] { boost::asio::post(worker_, [this] { wake_page(); }); });
+      });
+    });
+  }
+
+private:
+  template <class Start> double timed(Start start_cycle) {
+    std::unique_lock lock(mutex_);
+    back_ = false;
+    auto start = Clock::now();
+    start_cycle();
+    changed_.wait(lock, [this] { return back_; });
+    return micros(Clock::now() - start);
+  }
+  void wake_page() {
+    {
+      std::lock_guard lock(mutex_);
+      back_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  boost::asio::io_context &worker_;
+  boost::asio::io_context server_{1};
+  std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_{
+      server_.get_executor()};
+  std::thread server_thread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool back_ = false;
+};
+
 void figure(const char *name, double value, const char *unit) {
   std::printf("figure %s %.3f %s\n", name, value, unit);
 }
@@ -220,7 +278,8 @@ int main() {
   constexpr int kWarmup = 200;
   constexpr int kBlocks = 10;
   constexpr int kBlockRounds = 500;
-  std::vector<double> latencies, plain;
+  Shapes shapes(runtime);
+  std::vector<double> latencies, plain, two_threads, three_threads;
   for (int i = 0; i < kWarmup; ++i)
     plain_client.round_trip(kibibyte_message(i).dump());
   for (int block = -1; block < kBlocks; ++block) {
@@ -236,14 +295,23 @@ int main() {
     if (block < 0) continue;
     for (int i = 0; i < kBlockRounds; ++i)
       plain.push_back(plain_client.round_trip(kibibyte_message(i).dump()));
+    for (int i = 0; i < kBlockRounds; ++i)
+      two_threads.push_back(shapes.two_threads());
+    for (int i = 0; i < kBlockRounds; ++i)
+      three_threads.push_back(shapes.three_threads());
   }
   std::printf("round trip 1 KiB (%zu rounds): median %.1f us, p99 %.1f us, max %.1f us\n", latencies.size(),
               percentile(latencies, 0.5), percentile(latencies, 0.99), percentile(latencies, 1.0));
   std::printf("round trip 1 KiB, plain synchronous Beast client: median %.1f us, p99 %.1f us\n",
               percentile(plain, 0.5), percentile(plain, 0.99));
+  std::printf("the paths' shapes alone, wake-ups only: two threads (the plain client's) median %.1f us, "
+              "three threads (the program's) median %.1f us\n",
+              percentile(two_threads, 0.5), percentile(three_threads, 0.5));
   figure("round_trip_program", percentile(latencies, 0.5), "us");
   figure("round_trip_plain_beast", percentile(plain, 0.5), "us");
   figure("round_trip_ratio_(goal_<=_2)", percentile(latencies, 0.5) / percentile(plain, 0.5), "x");
+  figure("round_trip_shape_two_threads", percentile(two_threads, 0.5), "us");
+  figure("round_trip_shape_three_threads", percentile(three_threads, 0.5), "us");
 
   // 2. Rate with the queue kept full: send until refused, wait for a
   // delivery, send again.

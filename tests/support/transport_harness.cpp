@@ -81,6 +81,9 @@ TransportHarness::TransportHarness(TransportOptions options) : link(std::move(op
 TransportHarness::~TransportHarness() {
   shell.release();
   runtime.stop();
+  // Page-side tasks still waiting hold the connections' strands, which
+  // must go before the runtime's io_context does.
+  shell.run_posted();
 }
 
 void TransportHarness::set_server(std::string server, bool hidden) {

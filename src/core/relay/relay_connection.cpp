@@ -113,6 +113,10 @@ private:
   void on_tcp_connected(error_code ec) {
     if (phase_ != Phase::Connecting) return;
     if (ec) return connect_failed();
+    // Each text is written whole: waiting to coalesce it with the next only
+    // delays it (by a delayed acknowledgement when one is still unanswered).
+    error_code ignored;
+    beast::get_lowest_layer(ws_).set_option(tcp::no_delay(true), ignored);
     if constexpr (std::is_same_v<Ws, TlsStream>) {
       ws_.next_layer().async_handshake(net::ssl::stream_base::client,
                                        [self = self_()](error_code ec) { self->on_tls_done(ec); });
