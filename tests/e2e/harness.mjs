@@ -43,8 +43,11 @@ export async function startDisplay() {
   // Xvfb picks a free display number itself and writes it once it listens, so
   // suites running side by side never share one.
   const proc = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'pipe', 'ignore'],
+    stdio: ['ignore', 'pipe', 'pipe'],
   });
+  // Kept so that a program that cannot open the display can say what became of the server.
+  let said = '';
+  proc.stderr.on('data', (d) => (said = (said + d.toString()).slice(-4000)));
   const display = await new Promise((resolve, reject) => {
     let text = '';
     proc.stdout.on('data', (d) => {
@@ -55,6 +58,11 @@ export async function startDisplay() {
   });
   return {
     name: `:${display}`,
+    /** What the X server has said, and how it ended if it has. */
+    report() {
+      const ended = proc.exitCode !== null || proc.signalCode !== null ? `ended (${proc.exitCode ?? proc.signalCode})` : 'running';
+      return `Xvfb :${display} ${ended}; its output:\n${said.trim() || '(none)'}`;
+    },
     async stop() {
       if (proc.exitCode !== null || proc.signalCode !== null) return;
       proc.kill('SIGTERM');
@@ -178,7 +186,8 @@ export async function startApp({ display, args = [], home, env = {}, retried = f
     await exited;
     const tail = output.join('').slice(-2000);
     if (tail.includes('test door: ') && !retried) return startApp({ display, args, home, env, retried: true });
-    throw new Error(`${e.message}\nprogram output:\n${tail}`);
+    const server = tail.includes('cannot open the display') ? `\n${display.report?.()}` : '';
+    throw new Error(`${e.message}\nprogram output:\n${tail}${server}`);
   }
   const door = new Door(socket);
   return {
