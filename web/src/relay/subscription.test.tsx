@@ -140,6 +140,38 @@ describe('snapshot subscription inside the shell', () => {
     expect(shell.calls).toEqual(['listen snapshot', 'unlisten']);
   });
 
+  const changes: Array<[string, (s: Snapshot) => void]> = [
+    ['a top-level value', (s) => (s.connected = false)],
+    ['a field added', (s) => (s.notice = 'hi')],
+    ['a field removed', (s) => delete s.error],
+    ['a nested value', (s) => (s.receipts.a = 'shown')],
+    ['an entry added to a list', (s) => s.receiptOrder.push('b')],
+    ['the order of a list', (s) => s.receiptOrder.reverse()],
+  ];
+  it.each(changes)('passes over an unchanged snapshot, but hands on one where %s changed', async (_, change) => {
+    const shell = fakeShell();
+    const seen: Snapshot[] = [];
+    const sub = subscribeSnapshot((s) => seen.push(s), shell.deps);
+    const first = snap('https://a.example', {
+      connected: true,
+      error: 'x',
+      receipts: { a: 'sending', c: 'stored' },
+      receiptOrder: ['a', 'c'],
+    });
+    shell.listening.resolve();
+    shell.answer.resolve(first);
+    await sub.ready;
+    // The manager publishes after relay messages that change nothing: the view is not rendered again.
+    shell.publish(structuredClone(first));
+    expect(seen).toEqual([first]);
+    expect(sub.current()).toBe(first);
+    const next = structuredClone(first);
+    change(next);
+    shell.publish(next);
+    expect(seen).toEqual([first, next]);
+    expect(sub.current()).toBe(next);
+  });
+
   it('ignores a payload that is no snapshot object', async () => {
     const shell = fakeShell();
     const sub = subscribeSnapshot(() => {}, shell.deps);

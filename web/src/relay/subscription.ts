@@ -1,4 +1,5 @@
 // How the pet and panel pages follow the snapshot that the manager page publishes.
+import { dequal } from 'dequal/lite';
 import { useEffect, useState } from 'preact/hooks';
 import { queryParam } from '../boot';
 import * as shell from '../shell';
@@ -73,6 +74,8 @@ export function subscribeSnapshot(
   const replace = (payload: unknown) => {
     // Every arrival replaces the whole state; a value that is no object would break every view.
     if (stopped || !isRecord(payload)) return;
+    // The manager publishes after every relay message, also those that change nothing.
+    if (dequal(payload, held)) return;
     held = payload;
     onChange(held);
   };
