@@ -5,7 +5,10 @@
 // are the PSS of the program and its WebKit processes, before, at most
 // during and after the flood, plus how many messages the relay got out and
 // how many the page handled.
-//   node tools/bench-flood.mjs [messages per second] [seconds]
+//   node tools/bench-flood.mjs [messages per second] [seconds] [other|code]
+// "other" (the default) floods a message type the page does not know, which
+// changes nothing; "code" floods pairing codes, each one a change that the
+// pages must show, and checks that the last of them reaches the panel.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -14,6 +17,15 @@ import { startTestRelay } from './test-relay.mjs';
 
 const rate = Number(process.argv[2] ?? 3000);
 const seconds = Number(process.argv[3] ?? 30);
+const kind = process.argv[4] ?? 'other';
+if (!['other', 'code'].includes(kind)) throw new Error(`unknown kind ${kind}: other or code`);
+const floodType = kind === 'code' ? 'pair.code' : 'bench.flood';
+// Eight digits, a new code for every message.
+const pairingCode = (n) => String(10_000_000 + (n % 90_000_000));
+const message = (n) =>
+  kind === 'code'
+    ? { type: 'pair.code', code: pairingCode(n), expires: Date.now() + 600_000 }
+    : { type: 'bench.flood', n, pad: 'x'.repeat(100) };
 const HELD_BACK_BYTES = 1024 * 1024; // what the relay's socket may hold before it waits
 
 const relay = await startTestRelay({ port: 0 });
@@ -24,8 +36,16 @@ fs.mkdirSync(folder, { recursive: true });
 fs.writeFileSync(path.join(folder, 'settings.json'), JSON.stringify({ server: relay.url, hidden: false }));
 const app = await startApp({ display, home });
 
-const parts = () => descendants(app.proc.pid).map((pid) => [processName(pid), pssKb(pid) / 1024]);
-const memory = () => parts().reduce((sum, [, mb]) => sum + mb, 0);
+/** PSS in MB by process name, and their sum. */
+const parts = () => {
+  const byName = new Map();
+  for (const pid of descendants(app.proc.pid)) {
+    const mb = pssKb(pid) / 1024;
+    if (mb > 0) byName.set(processName(pid), (byName.get(processName(pid)) ?? 0) + mb);
+  }
+  return byName;
+};
+const total = (byName) => [...byName.values()].reduce((sum, mb) => sum + mb, 0);
 const handled = () =>
   app.door.eval('manager', 'return window.__floodSeen ?? 0').catch(() => -1);
 
@@ -37,16 +57,19 @@ try {
   // Count what reaches the manager page, beside its own listener.
   await app.door.eval(
     'manager',
-    'window.__floodSeen = 0; window.__LUMOTH_INTERNALS__.listen("wire", (m) => { if (m && m.type === "bench.flood") window.__floodSeen++; }); return true;',
+    `window.__floodSeen = 0; window.__LUMOTH_INTERNALS__.listen("wire", (m) => { if (m && m.type === ${JSON.stringify(floodType)}) window.__floodSeen++; }); return true;`,
   );
   await new Promise((r) => setTimeout(r, 2000));
-  const before = memory();
-  let peak = before;
+  const before = parts();
+  const peak = new Map(before);
+  let peakTotal = total(before);
   let sent = 0;
   let waited = 0;
   const started = Date.now();
   const sampler = setInterval(() => {
-    peak = Math.max(peak, memory());
+    const now = parts();
+    for (const [name, mb] of now) peak.set(name, Math.max(peak.get(name) ?? 0, mb));
+    peakTotal = Math.max(peakTotal, total(now));
   }, 500);
   while (Date.now() - started < seconds * 1000) {
     const due = Math.floor(((Date.now() - started) / 1000) * rate);
@@ -55,7 +78,7 @@ try {
         waited++;
         break;
       }
-      user.socket.send(JSON.stringify({ type: 'bench.flood', n: sent, pad: 'x'.repeat(100) }));
+      user.socket.send(JSON.stringify(message(sent)));
       sent++;
     }
     await new Promise((r) => setTimeout(r, 5));
@@ -65,11 +88,25 @@ try {
   await waitFor(async () => (await handled()) >= sent, { what: 'the page to catch up', timeout: 600_000, interval: 500 });
   const caughtUp = (Date.now() - floodEnd) / 1000;
   clearInterval(sampler);
-  const after = memory();
-  console.log(`flood: ${rate} messages/s asked for ${seconds} s; the relay got out ${sent} (${(sent / seconds).toFixed(0)}/s), waited for its socket ${waited} times`);
-  console.log(`page handled ${seenAtEnd} by the end of the flood, all ${sent} ${caughtUp.toFixed(1)} s later`);
-  console.log(`PSS of all program processes (MB): before ${before.toFixed(1)}, at most ${peak.toFixed(1)} (+${(peak - before).toFixed(1)}), after ${after.toFixed(1)}`);
-  console.log('after, by process (MB):', parts().filter(([, mb]) => mb > 0).map(([name, mb]) => `${name} ${mb.toFixed(1)}`).join(', '));
+  const after = parts();
+  console.log(`flood of ${kind}: ${rate} messages/s asked for ${seconds} s; the relay got out ${sent} (${(sent / seconds).toFixed(0)}/s), waited for its socket ${waited} times`);
+  console.log(`page handled ${seenAtEnd} by the end of the flood, all ${sent} ${caughtUp.toFixed(1)} s later; lost ${sent - (await handled())}`);
+  if (kind === 'code') {
+    // The last change must reach the native side's snapshot and the panel's view.
+    const last = pairingCode(sent - 1);
+    const shown = await waitFor(
+      async () => (await app.door.eval('panel', `return document.body.innerText.replace(/\\s/g, '').includes(${JSON.stringify(last)})`)) === true,
+      { what: `the panel to show the last code ${last}`, timeout: 10_000 },
+    ).then(() => true, () => false);
+    const stored = await app.door.eval('panel', 'return (await window.__LUMOTH_INTERNALS__.invoke("get_snapshot", {}))?.code');
+    console.log(`last code ${last}: in the published snapshot ${stored === last ? 'yes' : `no (${stored})`}, shown in the panel ${shown ? 'yes' : 'no'}`);
+  }
+  console.log(`PSS of all program processes (MB): before ${total(before).toFixed(1)}, at most ${peakTotal.toFixed(1)} (+${(peakTotal - total(before)).toFixed(1)}), after ${total(after).toFixed(1)}`);
+  console.log('by process (MB): before / at most / after');
+  for (const [name, mb] of before) {
+    const most = peak.get(name) ?? mb;
+    console.log(`  ${name.padEnd(16)} ${mb.toFixed(1).padStart(7)} ${most.toFixed(1).padStart(7)} (+${(most - mb).toFixed(1)}) ${(after.get(name) ?? 0).toFixed(1).padStart(7)}`);
+  }
 } finally {
   await app.stop();
   await display.stop();
