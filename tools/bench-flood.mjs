@@ -2,9 +2,9 @@
 // Memory of the real program under a relay flood: the test relay pushes
 // small server messages as fast as a target rate allows, but only while its
 // socket takes them (as TCP would make a real relay wait), and the figures
-// are the PSS of the program and its WebKit processes, before, at most
-// during and after the flood, plus how many messages the relay got out and
-// how many the page handled.
+// are the PSS and the anonymous memory of the program and its WebKit
+// processes, before, at most during and after the flood, plus how many
+// messages the relay got out and how many the page handled.
 //   node tools/bench-flood.mjs [messages per second] [seconds] [other|code]
 // "other" (the default) floods a message type the page does not know, which
 // changes nothing; "code" floods pairing codes, each one a change that the
@@ -36,16 +36,30 @@ fs.mkdirSync(folder, { recursive: true });
 fs.writeFileSync(path.join(folder, 'settings.json'), JSON.stringify({ server: relay.url, hidden: false }));
 const app = await startApp({ display, home });
 
-/** PSS in MB by process name, and their sum. */
+/**
+ * Anonymous memory in kB: the process's own heap. Unlike PSS it does not move
+ * when other programs that share its libraries start or end.
+ */
+const anonymousKb = (pid) => {
+  try {
+    return Number(/^Anonymous:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
+  } catch {
+    return 0;
+  }
+};
+/** [PSS, anonymous] in MB by process name; "all" is their sum. */
 const parts = () => {
-  const byName = new Map();
+  const byName = new Map([['all', [0, 0]]]);
   for (const pid of descendants(app.proc.pid)) {
-    const mb = pssKb(pid) / 1024;
-    if (mb > 0) byName.set(processName(pid), (byName.get(processName(pid)) ?? 0) + mb);
+    const mb = [pssKb(pid) / 1024, anonymousKb(pid) / 1024];
+    if (mb[0] === 0) continue;
+    for (const name of [processName(pid), 'all']) {
+      const sum = byName.get(name) ?? [0, 0];
+      byName.set(name, [sum[0] + mb[0], sum[1] + mb[1]]);
+    }
   }
   return byName;
 };
-const total = (byName) => [...byName.values()].reduce((sum, mb) => sum + mb, 0);
 const handled = () =>
   app.door.eval('manager', 'return window.__floodSeen ?? 0').catch(() => -1);
 
@@ -62,14 +76,14 @@ try {
   await new Promise((r) => setTimeout(r, 2000));
   const before = parts();
   const peak = new Map(before);
-  let peakTotal = total(before);
   let sent = 0;
   let waited = 0;
   const started = Date.now();
   const sampler = setInterval(() => {
-    const now = parts();
-    for (const [name, mb] of now) peak.set(name, Math.max(peak.get(name) ?? 0, mb));
-    peakTotal = Math.max(peakTotal, total(now));
+    for (const [name, mb] of parts()) {
+      const most = peak.get(name) ?? [0, 0];
+      peak.set(name, [Math.max(most[0], mb[0]), Math.max(most[1], mb[1])]);
+    }
   }, 500);
   while (Date.now() - started < seconds * 1000) {
     const due = Math.floor(((Date.now() - started) / 1000) * rate);
@@ -101,11 +115,14 @@ try {
     const stored = await app.door.eval('panel', 'return (await window.__LUMOTH_INTERNALS__.invoke("get_snapshot", {}))?.code');
     console.log(`last code ${last}: in the published snapshot ${stored === last ? 'yes' : `no (${stored})`}, shown in the panel ${shown ? 'yes' : 'no'}`);
   }
-  console.log(`PSS of all program processes (MB): before ${total(before).toFixed(1)}, at most ${peakTotal.toFixed(1)} (+${(peakTotal - total(before)).toFixed(1)}), after ${total(after).toFixed(1)}`);
-  console.log('by process (MB): before / at most / after');
-  for (const [name, mb] of before) {
-    const most = peak.get(name) ?? mb;
-    console.log(`  ${name.padEnd(16)} ${mb.toFixed(1).padStart(7)} ${most.toFixed(1).padStart(7)} (+${(most - mb).toFixed(1)}) ${(after.get(name) ?? 0).toFixed(1).padStart(7)}`);
+  const figure = (mb) => mb.toFixed(1).padStart(7);
+  console.log('memory of the program and its WebKit processes (MB): before / at most (growth) / after');
+  for (const [i, measure] of ['PSS', 'anonymous'].entries()) {
+    for (const [name, mb] of before) {
+      const most = peak.get(name)?.[i] ?? mb[i];
+      const last = after.get(name)?.[i] ?? 0;
+      console.log(`  ${measure.padEnd(9)} ${name.padEnd(16)} ${figure(mb[i])} ${figure(most)} (+${(most - mb[i]).toFixed(1)}) ${figure(last)}`);
+    }
   }
 } finally {
   await app.stop();
