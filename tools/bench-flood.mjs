@@ -5,10 +5,11 @@
 // are the PSS and the anonymous memory of the program and its WebKit
 // processes, before, at most during and after the flood, plus how many
 // messages the relay got out and how many the page handled.
-//   node tools/bench-flood.mjs [messages per second] [seconds] [other|code]
+//   node tools/bench-flood.mjs [messages per second] [seconds] [other|code|ack]
 // "other" (the default) floods a message type the page does not know, which
 // changes nothing; "code" floods pairing codes, each one a change that the
-// pages must show, and checks that the last of them reaches the panel.
+// pages must show, and checks that the last of them reaches the panel; "ack"
+// floods acknowledgements of ids that were never sent, each a new receipt.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -18,14 +19,16 @@ import { startTestRelay } from './test-relay.mjs';
 const rate = Number(process.argv[2] ?? 3000);
 const seconds = Number(process.argv[3] ?? 30);
 const kind = process.argv[4] ?? 'other';
-if (!['other', 'code'].includes(kind)) throw new Error(`unknown kind ${kind}: other or code`);
-const floodType = kind === 'code' ? 'pair.code' : 'bench.flood';
+const floodTypes = { other: 'bench.flood', code: 'pair.code', ack: 'action.ack' };
+if (!(kind in floodTypes)) throw new Error(`unknown kind ${kind}: ${Object.keys(floodTypes).join(', ')}`);
+const floodType = floodTypes[kind];
 // Eight digits, a new code for every message.
 const pairingCode = (n) => String(10_000_000 + (n % 90_000_000));
-const message = (n) =>
-  kind === 'code'
-    ? { type: 'pair.code', code: pairingCode(n), expires: Date.now() + 600_000 }
-    : { type: 'bench.flood', n, pad: 'x'.repeat(100) };
+const message = (n) => {
+  if (kind === 'code') return { type: 'pair.code', code: pairingCode(n), expires: Date.now() + 600_000 };
+  if (kind === 'ack') return { type: 'action.ack', id: `${String(n).padStart(8, '0')}-0000-4000-8000-000000000000`, phase: 'received' };
+  return { type: 'bench.flood', n, pad: 'x'.repeat(100) };
+};
 const HELD_BACK_BYTES = 1024 * 1024; // what the relay's socket may hold before it waits
 
 const relay = await startTestRelay({ port: 0 });
@@ -114,6 +117,10 @@ try {
     ).then(() => true, () => false);
     const stored = await app.door.eval('panel', 'return (await window.__LUMOTH_INTERNALS__.invoke("get_snapshot", {}))?.code');
     console.log(`last code ${last}: in the published snapshot ${stored === last ? 'yes' : `no (${stored})`}, shown in the panel ${shown ? 'yes' : 'no'}`);
+  }
+  if (kind === 'ack') {
+    const receipts = await app.door.eval('panel', 'return Object.keys((await window.__LUMOTH_INTERNALS__.invoke("get_snapshot", {}))?.receipts ?? {}).length');
+    console.log(`receipts in the published snapshot: ${receipts}`);
   }
   const figure = (mb) => mb.toFixed(1).padStart(7);
   console.log('memory of the program and its WebKit processes (MB): before / at most (growth) / after');
