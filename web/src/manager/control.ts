@@ -148,8 +148,8 @@ async function acknowledgeShown(m: Manager, message: Control): Promise<Outcome> 
 async function sendAction(m: Manager, message: Control): Promise<Outcome> {
   const id = String(message.id);
   markSending(m.snapshot, id);
-  // A gesture is live: it leaves at once. The "sending" snapshot is already handed over
-  // (publish copies and posts it before its first wait), so it still comes before the outcome.
+  // A gesture is live: it leaves at once. The "sending" state goes out with this publish, or
+  // with the next when one is in flight; an outcome that comes first may take its place.
   void publish(m);
   let r: ResultMessage;
   try {

@@ -2,15 +2,42 @@
 import type { Manager } from './state';
 
 /**
- * Publishes the snapshot as it stands now (absent fields left out). A failed
- * publish is not retried: the next one carries the whole state, and callers
- * that wait must still go on, so this never rejects.
+ * Publishes the snapshot as it stands now (absent fields left out) and
+ * resolves once a publish made at or after this call has been answered.
+ *
+ * At most one publish is in flight. A call made while one is waits for the
+ * next, which copies the snapshot only when it goes out: a burst of changes
+ * costs two publishes, not one per change, and the last carries them all.
+ * The pages only ever need the newest snapshot, so the intermediate ones are
+ * never missed; under a flood of relay messages publishing each of them
+ * outpaced the pages' rendering and piled up garbage in the web process.
+ *
+ * A failed publish is not retried: the next one carries the whole state, and
+ * callers that wait must still go on, so this never rejects.
  */
-export async function publish(m: Manager): Promise<void> {
+export function publish(m: Manager): Promise<void> {
+  const p = m.publisher;
+  if (p.sending) return new Promise((resolve) => p.waiting.push(resolve));
+  p.sending = true;
+  return send(m);
+}
+
+async function send(m: Manager): Promise<void> {
+  const p = m.publisher;
   const snapshot: unknown = JSON.parse(JSON.stringify(m.snapshot));
   try {
     await m.env.invoke('publish', { snapshot });
   } catch {
     // The next publish carries the state.
   }
+  const waiting = p.waiting;
+  p.waiting = [];
+  if (waiting.length === 0) {
+    p.sending = false;
+    return;
+  }
+  // Still sending: calls made from here on wait for the publish after this one.
+  void send(m).then(() => {
+    for (const resolve of waiting) resolve();
+  });
 }

@@ -3,6 +3,8 @@ import type { ReceiptPhase } from '../relay/labels';
 import type { Snapshot } from '../relay/snapshot';
 
 export const RECEIPTS_KEPT = 40;
+/** Receipts for ids not among my sends, which only an acknowledgement brought. */
+export const ACKED_ONLY_KEPT = 40;
 export const READS_KEPT = 20;
 export const REPLIED_KEPT = 20;
 
@@ -24,4 +26,26 @@ export function markSending(s: Pick<Snapshot, 'receipts' | 'receiptOrder'>, id: 
   } else {
     s.receiptOrder = order;
   }
+}
+
+/**
+ * Stores an acknowledgement's phase, also for an id that is not among my sends;
+ * of those only the latest 40 stay, so a relay that acknowledges ids without
+ * end cannot grow the snapshot without end.
+ */
+export function storeAcknowledgement(
+  s: Pick<Snapshot, 'receipts' | 'receiptOrder'>,
+  id: string,
+  phase: ReceiptPhase,
+): void {
+  const listed = new Set(s.receiptOrder);
+  if (listed.has(id)) {
+    s.receipts[id] = phase;
+    return;
+  }
+  // Moved to the end, so that the oldest unlisted ones come first.
+  delete s.receipts[id];
+  s.receipts[id] = phase;
+  const unlisted = Object.keys(s.receipts).filter((x) => !listed.has(x));
+  for (const old of unlisted.slice(0, -ACKED_ONLY_KEPT)) delete s.receipts[old];
 }

@@ -18,6 +18,16 @@ export class RequestFailure extends Error {
   }
 }
 
+/**
+ * The page's publishes: at most one is with the native side; while it is,
+ * the callers that come share the one that follows it.
+ */
+export interface Publisher {
+  sending: boolean;
+  /** Resolves the callers waiting for the publish after the one in flight. */
+  waiting: Array<() => void>;
+}
+
 export interface Manager {
   env: ManagerEnv;
   /** The shared state; changed in place, replaced whole only by a change of server. */
@@ -36,6 +46,7 @@ export interface Manager {
   /** Ids of the actions the last "letters.sync" kept. */
   seenLetters: Set<string>;
   requests: Map<string, PendingRequest>;
+  publisher: Publisher;
 }
 
 export function createManager(env: ManagerEnv, server: string, hidden: boolean): Manager {
@@ -51,6 +62,7 @@ export function createManager(env: ManagerEnv, server: string, hidden: boolean):
     watchdog: null,
     seenLetters: new Set(),
     requests: new Map(),
+    publisher: { sending: false, waiting: [] },
   };
 }
 

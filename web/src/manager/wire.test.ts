@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Action } from '../relay/records';
 import { GESTURES_KEPT, keepActions } from './actions';
+import { ACKED_ONLY_KEPT, RECEIPTS_KEPT } from './receipts';
 import { roomWith } from '../pet/testing';
 import { NOW, PAIR, action, flush, profile, stateMessage, startedManager } from './fake-native';
 
@@ -310,6 +311,29 @@ describe('other server messages', () => {
     expect(fake.lastPublished.receipts).toEqual({ 'not-mine': 'shown' });
     expect(fake.lastPublished.receiptOrder).toEqual([]);
   });
+
+  it.each([ACKED_ONLY_KEPT, ACKED_ONLY_KEPT + 1, 5_000])(
+    '%i acknowledgements of ids not mine keep only the latest few, and every receipt of mine',
+    async (n) => {
+      const { m, fake } = await startedManager();
+      const mine = Array.from({ length: RECEIPTS_KEPT }, (_, i) => `mine-${i}`);
+      m.snapshot.receiptOrder = [...mine];
+      for (const id of mine) m.snapshot.receipts[id] = 'accepted';
+      for (let i = 0; i < n; i++) {
+        fake.emit('wire', { type: 'action.ack', id: `other-${i}`, phase: 'received' });
+        // Acknowledgements of my own sends, old and new, are kept among them.
+        if (i % 100 === 0) fake.emit('wire', { type: 'action.ack', id: mine[(i / 100) % mine.length], phase: 'shown' });
+      }
+      await flush();
+      const receipts = fake.lastPublished.receipts;
+      const others = Object.keys(receipts).filter((id) => id.startsWith('other-'));
+      const kept = Math.min(n, ACKED_ONLY_KEPT);
+      expect(others).toEqual(Array.from({ length: kept }, (_, i) => `other-${n - kept + i}`));
+      expect(mine.every((id) => receipts[id] !== undefined)).toBe(true);
+      expect(receipts[mine[0]]).toBe('shown');
+      expect(fake.lastPublished.receiptOrder).toEqual(mine);
+    },
+  );
 
   const unknown: Array<[string, unknown]> = [
     ['an unknown type', { type: 'room.update', room: { self: 'x' } }],

@@ -13,6 +13,7 @@ import type {
 } from '../relay/server-messages';
 import { hasExpired, keepActions, withoutExpired } from './actions';
 import { scheduleRetry } from './connection';
+import { storeAcknowledgement } from './receipts';
 import { DIAGNOSTIC, recordDiagnostic } from './diagnostics';
 import { publish } from './publish';
 import { rejectAllPending, request, settle } from './requests';
@@ -68,7 +69,7 @@ export async function handleWire(m: Manager, payload: unknown): Promise<void> {
         if (!actionReceived(m, message)) return;
         break;
       case 'action.ack':
-        m.snapshot.receipts[message.id] = message.phase;
+        storeAcknowledgement(m.snapshot, message.id, message.phase);
         break;
     }
   }

@@ -1,8 +1,8 @@
 import { act, render } from '@testing-library/preact';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { PLACEHOLDER_SERVER, initialSnapshot } from './snapshot';
 import type { Snapshot } from './snapshot';
-import { startingSnapshot, subscribeSnapshot, useSnapshot } from './subscription';
+import { SNAPSHOTS_PER_SECOND, SNAPSHOT_BURST, startingSnapshot, subscribeSnapshot, useSnapshot } from './subscription';
 import type { SubscriptionDeps } from './subscription';
 
 function deferred<T>() {
@@ -138,6 +138,99 @@ describe('snapshot subscription inside the shell', () => {
     shell.listening.resolve();
     await sub.ready;
     expect(shell.calls).toEqual(['listen snapshot', 'unlisten']);
+  });
+
+  const changes: Array<[string, (s: Snapshot) => void]> = [
+    ['a top-level value', (s) => (s.connected = false)],
+    ['a field added', (s) => (s.notice = 'hi')],
+    ['a field removed', (s) => delete s.error],
+    ['a nested value', (s) => (s.receipts.a = 'shown')],
+    ['an entry added to a list', (s) => s.receiptOrder.push('b')],
+    ['the order of a list', (s) => s.receiptOrder.reverse()],
+  ];
+  it.each(changes)('passes over an unchanged snapshot, but hands on one where %s changed', async (_, change) => {
+    const shell = fakeShell();
+    const seen: Snapshot[] = [];
+    const sub = subscribeSnapshot((s) => seen.push(s), shell.deps);
+    const first = snap('https://a.example', {
+      connected: true,
+      error: 'x',
+      receipts: { a: 'sending', c: 'stored' },
+      receiptOrder: ['a', 'c'],
+    });
+    shell.listening.resolve();
+    shell.answer.resolve(first);
+    await sub.ready;
+    // The manager publishes after relay messages that change nothing: the view is not rendered again.
+    shell.publish(structuredClone(first));
+    expect(seen).toEqual([first]);
+    expect(sub.current()).toBe(first);
+    const next = structuredClone(first);
+    change(next);
+    shell.publish(next);
+    expect(seen).toEqual([first, next]);
+    expect(sub.current()).toBe(next);
+  });
+
+  describe('under a flood of snapshots', () => {
+    afterEach(() => {
+      vi.useRealTimers();
+    });
+
+    const flooded = async () => {
+      vi.useFakeTimers({ now: 1_000_000 });
+      const shell = fakeShell();
+      const seen: string[] = [];
+      const sub = subscribeSnapshot((s) => seen.push(s.code ?? ''), shell.deps);
+      shell.listening.resolve();
+      shell.answer.resolve(null);
+      await sub.ready;
+      return { shell, seen, sub, code: (i: number) => snap('https://a.example', { code: String(10_000_000 + i) }) };
+    };
+
+    it.each([1, SNAPSHOT_BURST, SNAPSHOT_BURST + 1, 2_000])(
+      '%i snapshots at once: the view ends on the last of them, rendering a bounded number',
+      async (n) => {
+        const { shell, seen, sub, code } = await flooded();
+        for (let i = 1; i <= n; i++) shell.publish(code(i));
+        // What the page holds is always the newest, whether shown yet or not.
+        expect(sub.current().code).toBe(String(10_000_000 + n));
+        expect(seen).toHaveLength(Math.min(n, SNAPSHOT_BURST));
+        await vi.advanceTimersByTimeAsync(1_000);
+        expect(seen.at(-1)).toBe(String(10_000_000 + n));
+        expect(seen.length).toBeLessThanOrEqual(Math.min(n, SNAPSHOT_BURST + 1));
+        sub.unsubscribe();
+      },
+    );
+
+    it('a steady flood is shown at most at the set rate, and the last one always comes', async () => {
+      const { shell, seen, sub, code } = await flooded();
+      let i = 0;
+      // 3,000 a second for 10 seconds.
+      for (let ms = 0; ms < 10_000; ms++) {
+        for (let k = 0; k < 3; k++) shell.publish(code(++i));
+        await vi.advanceTimersByTimeAsync(1);
+      }
+      expect(seen.length).toBeLessThanOrEqual(SNAPSHOT_BURST + 10 * SNAPSHOTS_PER_SECOND + 1);
+      expect(seen.length).toBeGreaterThanOrEqual(10 * SNAPSHOTS_PER_SECOND - 1);
+      await vi.advanceTimersByTimeAsync(1_000);
+      expect(seen.at(-1)).toBe(String(10_000_000 + i));
+      // Once the flood has passed, the view takes each snapshot at once again.
+      await vi.advanceTimersByTimeAsync(5_000);
+      const before = seen.length;
+      shell.publish(code(++i));
+      expect(seen).toHaveLength(before + 1);
+      sub.unsubscribe();
+    });
+
+    it('nothing waiting is shown after unsubscribing', async () => {
+      const { shell, seen, sub, code } = await flooded();
+      for (let i = 1; i <= SNAPSHOT_BURST + 5; i++) shell.publish(code(i));
+      sub.unsubscribe();
+      await vi.advanceTimersByTimeAsync(1_000);
+      expect(seen).toHaveLength(SNAPSHOT_BURST);
+      expect(vi.getTimerCount()).toBe(0);
+    });
   });
 
   it('ignores a payload that is no snapshot object', async () => {

@@ -1,4 +1,5 @@
 // How the pet and panel pages follow the snapshot that the manager page publishes.
+import { dequal } from 'dequal/lite';
 import { useEffect, useState } from 'preact/hooks';
 import { queryParam } from '../boot';
 import * as shell from '../shell';
@@ -8,6 +9,15 @@ import type { Snapshot } from './snapshot';
 
 export const SNAPSHOT_EVENT = 'snapshot';
 export const GET_SNAPSHOT = 'get_snapshot';
+
+/**
+ * How many snapshots a view takes at once, and how many a second after that.
+ * Each renders the whole view; under a flood of relay messages rendering every
+ * one kept the web process busy and growing. Once the burst is spent, only the
+ * newest snapshot waits for its turn.
+ */
+export const SNAPSHOT_BURST = 50;
+export const SNAPSHOTS_PER_SECOND = 60;
 
 /** The moment this page's script started; the demo's weather and game are stamped with it. */
 export const pageStartedAt = Date.now();
@@ -69,12 +79,37 @@ export function subscribeSnapshot(
   let stopped = false;
   let eventSeen = false;
   let unlisten: Unlisten | undefined;
+  let allowance = SNAPSHOT_BURST;
+  let countedAt = Date.now();
+  let timer: ReturnType<typeof setTimeout> | undefined;
+
+  const refill = () => {
+    const now = Date.now();
+    // A clock set back gives nothing, rather than a long wait.
+    const elapsed = Math.max(0, now - countedAt);
+    allowance = Math.min(SNAPSHOT_BURST, allowance + (elapsed * SNAPSHOTS_PER_SECOND) / 1000);
+    countedAt = now;
+  };
+
+  const show = () => {
+    timer = undefined;
+    if (stopped) return;
+    refill();
+    if (allowance < 1) {
+      timer = setTimeout(show, Math.ceil(((1 - allowance) * 1000) / SNAPSHOTS_PER_SECOND));
+      return;
+    }
+    allowance -= 1;
+    onChange(held);
+  };
 
   const replace = (payload: unknown) => {
     // Every arrival replaces the whole state; a value that is no object would break every view.
     if (stopped || !isRecord(payload)) return;
+    // The manager publishes after every relay message, also those that change nothing.
+    if (dequal(payload, held)) return;
     held = payload;
-    onChange(held);
+    if (timer === undefined) show();
   };
 
   const follow = async () => {
@@ -106,6 +141,7 @@ export function subscribeSnapshot(
     unsubscribe: () => {
       if (stopped) return;
       stopped = true;
+      if (timer !== undefined) clearTimeout(timer);
       unlisten?.();
       unlisten = undefined;
     },
