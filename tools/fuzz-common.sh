@@ -16,5 +16,6 @@ fuzz_build() {
 
 # fuzz_run <name> <max input length> <corpus folder> <seed folder>
 fuzz_run() {
-  "$out/$1_fuzz" -max_total_time="$seconds" -max_len="$2" -timeout=10 "$3" "$4"
+  # Crash inputs go to the build folder, never into the checkout.
+  "$out/$1_fuzz" -max_total_time="$seconds" -max_len="$2" -timeout=10 -artifact_prefix="$out/" "$3" "$4"
 }
