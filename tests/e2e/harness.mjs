@@ -152,6 +152,7 @@ export async function startApp({ display, args = [], home, env = {}, retried = f
   fs.mkdirSync(config, { recursive: true });
   const port = await freePort();
   const output = [];
+  const startedAt = Date.now();
   const proc = spawn(path.join(buildDir, 'lumoth-test'), args, {
     env: programEnv({ display, home, port, env }),
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -194,6 +195,7 @@ export async function startApp({ display, args = [], home, env = {}, retried = f
     proc,
     door,
     home,
+    startedAt,
     config: path.join(config, 'app.lumoth.desktop'),
     output: () => output.join(''),
     exited,

@@ -179,9 +179,9 @@ describe('two copies through the test relay', () => {
     await waitFor(() => relay.online(idB), { what: 'B back on the relay' });
     const back = Date.now() - dropped;
     assert.ok(back >= 900 && back < 4000, `reconnected after ${back} ms`);
-    const sb = await b.until((s) => s.connected && s.paired, 'connected again');
-    // The letters come back with the next letters.sync, without a new delivery.
-    assert.ok(sb.actions.some((x) => x.kind === 'note'));
+    // The letters come back with the next letters.sync, without a new delivery;
+    // that sync may come after the snapshot that first shows the link again.
+    await b.until((s) => s.connected && s.paired && s.actions.some((x) => x.kind === 'note'), 'connected again, the letter back');
     await a.until((s) => s.peerOnline, 'the partner online again');
   });
 

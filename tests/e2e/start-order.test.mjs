@@ -13,6 +13,8 @@ import { after, before, describe, it } from 'node:test';
 import { buildDir, freePort, programEnv, startApp, startDisplay, waitFor, waitForPage, xWindows } from './harness.mjs';
 
 const run = promisify(execFile);
+// How long the hidden pages wait for the panel's first paint at most.
+const LATER_PAGES_DEADLINE_MS = 1000;
 
 /** Epoch times of the page's navigation start and of its first paint (null before it). */
 const TIMES = `const p = performance.getEntriesByType('paint')[0];
@@ -35,9 +37,14 @@ describe('start order', () => {
       const times = await app.door.eval('panel', TIMES);
       return times[1] ? times : null;
     }, { what: "the panel's first paint" });
+    // A panel slower to paint than the deadline (a loaded machine) lets them start anyway.
+    const deadline = app.startedAt + LATER_PAGES_DEADLINE_MS;
     for (const label of ['manager', 'pet']) {
       const [navigation] = await app.door.eval(label, TIMES);
-      assert.ok(navigation >= panelPaint, `${label} started at ${navigation}, before the panel painted at ${panelPaint}`);
+      assert.ok(
+        navigation >= Math.min(panelPaint, deadline),
+        `${label} started at ${navigation}, before the panel painted at ${panelPaint} and before the deadline at ${deadline}`,
+      );
     }
     // The deferred pages do their work: the manager page shows the pet.
     await waitFor(async () => (await xWindows(display)).some((w) => w.title === '桌宠' && w.state === 'IsViewable'), {
