@@ -83,14 +83,19 @@ async function idleCpu(mainPid, seconds) {
 }
 
 /**
- * PSS in MB per role and in total, and the private memory (USS): PSS shares
- * library pages with every other process that maps them, so it moves with
- * what else runs on the machine; USS does not.
+ * PSS in MB per role and in total, the private memory (USS) and its dirty
+ * part. PSS splits library pages with every other process that maps them,
+ * and USS counts a library page as private while no other process on the
+ * machine maps it: both move with what else runs (other WebKit programs
+ * above all; seen here as 141–201 MB PSS and 109–190 MB USS for the same
+ * program). The dirty private memory (heaps, JavaScript, images, the
+ * relocated parts of libraries) is the program's own and does not move.
  */
 function pss(mainPid) {
   const byRole = {};
   let total = 0;
   let unique = 0;
+  let dirty = 0;
   for (const pid of descendants(mainPid)) {
     const rollup = read(`/proc/${pid}/smaps_rollup`) ?? '';
     const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1] ?? 0) / 1024;
@@ -98,8 +103,9 @@ function pss(mainPid) {
     byRole[r] = (byRole[r] ?? 0) + field('Pss');
     total += field('Pss');
     unique += field('Private_Clean') + field('Private_Dirty');
+    dirty += field('Private_Dirty') + field('Swap');
   }
-  return { total, unique, byRole };
+  return { total, unique, dirty, byRole };
 }
 
 // --- the two programs --------------------------------------------------------
@@ -197,14 +203,16 @@ function line(name) {
 }
 
 /** Settles the bare program, records its memory and the program's ratios to it. */
-async function bareMemory(bare, name, pssRatio, ussRatio) {
+async function bareMemory(bare, name, pssRatio, ussRatio, dirtyRatio) {
   await sleep(Math.max(0, bare.started + options.settle * 1000 - Date.now()));
   const memory = pss(bare.pid);
   record(`memory: PSS, ${name}`, memory.total, 'MB');
   record(`memory: USS, ${name}`, memory.unique, 'MB');
+  record(`memory: private dirty, ${name}`, memory.dirty, 'MB');
   for (const [r, mb] of Object.entries(memory.byRole)) record(`memory: PSS, ${name} ${r}`, mb, 'MB');
   record(pssRatio, figures.get('memory: PSS, program').values.at(-1) / memory.total, '×');
   record(ussRatio, figures.get('memory: USS, program').values.at(-1) / memory.unique, '×');
+  record(dirtyRatio, figures.get('memory: private dirty, program').values.at(-1) / memory.dirty, '×');
 }
 
 async function desktopRun(display, relay, n) {
@@ -220,6 +228,7 @@ async function desktopRun(display, relay, n) {
     const memory = pss(program.pid);
     record('memory: PSS, program', memory.total, 'MB');
     record('memory: USS, program', memory.unique, 'MB');
+    record('memory: private dirty, program', memory.dirty, 'MB');
     for (const [r, mb] of Object.entries(memory.byRole)) record(`memory: PSS, program ${r}`, mb, 'MB');
     if (wanted.has('cpu')) {
       const open = await idleCpu(program.pid, options.window);
@@ -247,7 +256,7 @@ async function desktopRun(display, relay, n) {
       record('start: panel ratio (goal ≤ 1.3)', program.panelPaint / bare.panelPaint, '×');
       record('start: pet ratio (goal ≤ 1.5)', program.petPaint / bare.petPaint, '×');
     }
-    await bareMemory(bare, 'bare', 'memory: PSS ratio (goal ≤ 1.15)', 'memory: USS ratio');
+    await bareMemory(bare, 'bare', 'memory: PSS ratio (goal ≤ 1.15)', 'memory: USS ratio', 'memory: private dirty ratio');
     if (wanted.has('cpu')) record('cpu: bare', (await idleCpu(bare.pid, options.window)).total, '%');
   } finally {
     await bare.stop();
@@ -262,6 +271,7 @@ async function desktopRun(display, relay, n) {
       'bare accelerated pet',
       'memory: PSS ratio, accelerated-pet bare (goal ≤ 1.15)',
       'memory: USS ratio, accelerated-pet bare',
+      'memory: private dirty ratio, accelerated-pet bare',
     );
   } finally {
     await accelerated.stop();

@@ -1,6 +1,13 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { startApp, startDisplay, waitForPage, xWindows, waitFor } from './harness.mjs';
+import fs from 'node:fs';
+import path from 'node:path';
+import { root, startApp, startDisplay, waitForPage, xWindows, waitFor } from './harness.mjs';
+
+/** One of the sprite sheets the program was built with. */
+function spriteSheet() {
+  return fs.readdirSync(path.join(root, 'dist/assets')).find((f) => f.endsWith('.png'));
+}
 
 describe('the program starts its three windows', () => {
   let display, app;
@@ -61,6 +68,35 @@ describe('the program starts its three windows', () => {
     );
     assert.equal(inline, false);
     assert.equal(await app.door.eval('panel', 'return (await fetch("/nothing-here.js")).status'), 404);
+  });
+
+  it('lets the pages cache the built files but never a document', async () => {
+    // Cached, the three pages share one load and one decoded copy of each image.
+    const cacheControl = await app.door.eval(
+      'panel',
+      `const sheet = performance.getEntriesByType('resource').map((e) => e.name).find((n) => n.endsWith('.css'))
+         ?? document.querySelector('link[rel=stylesheet]').href;
+       const files = {
+         document: '/index.html',
+         'document with a query': '/index.html?view=pet',
+         script: document.querySelector('script[type=module]').src,
+         'style sheet': sheet,
+         image: '/assets/' + ${JSON.stringify(path.basename(spriteSheet()))},
+         missing: '/assets/nothing-here.js',
+       };
+       const out = {};
+       for (const [kind, url] of Object.entries(files)) out[kind] = (await fetch(url)).headers.get('cache-control');
+       return out;`,
+    );
+    const immutable = 'max-age=31536000, immutable';
+    assert.deepEqual(cacheControl, {
+      document: 'no-store',
+      'document with a query': 'no-store',
+      script: immutable,
+      'style sheet': immutable,
+      image: immutable,
+      missing: 'no-store',
+    });
   });
 
   it('checks built-in shell commands against the access table', async () => {

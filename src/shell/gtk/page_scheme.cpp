@@ -41,7 +41,13 @@ void serve(WebKitURISchemeRequest *request, gpointer config_ptr) {
     webkit_uri_scheme_response_set_status(response, 404, "Not Found");
     webkit_uri_scheme_response_set_content_type(response, "text/plain");
   }
-  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  // The documents are read afresh; every other file is built into the program
+  // and cannot change while it runs. Cached, it is loaded once for all three
+  // pages, which then share one decoded copy of each image (a sprite sheet
+  // is 6 MB decoded) and one parsed style sheet.
+  const bool document = !content || content_type(path).starts_with("text/html");
+  soup_message_headers_append(headers, "Cache-Control",
+                              document ? "no-store" : "max-age=31536000, immutable");
   webkit_uri_scheme_response_set_http_headers(response, headers); // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
