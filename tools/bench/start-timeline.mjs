@@ -1,8 +1,10 @@
 #!/usr/bin/env node
 // Where the start time goes: for each page, when its navigation began, when its
-// scripts arrived and ran, its own performance marks and its first paint, in ms
-// after the program was spawned; medians over the runs. Reads WebKit's timing
-// through the test build's door, so the figures are the page's own clock.
+// document arrived and its scripts had run (the load event), any performance
+// marks it set and its first paint, in ms after the program was spawned, and
+// when the pet's window was mapped; medians over the runs. Reads WebKit's own
+// timing through the test build's door. (The page scheme's requests leave no
+// resource timing entries.)
 //
 //   node tools/bench/start-timeline.mjs [runs]
 import fs from 'node:fs';
@@ -19,11 +21,6 @@ const TIMELINE = `const nav = performance.getEntriesByType('navigation')[0];
     rows.response = at(nav.responseEnd);
     rows.interactive = at(nav.domInteractive);
     rows.loaded = at(nav.loadEventEnd);
-  }
-  for (const r of performance.getEntriesByType('resource')) {
-    const name = r.name.split('/').pop().replace(/-[\\w-]{8}\\./, '.');
-    rows['fetch ' + name] = at(r.startTime);
-    rows['got ' + name] = at(r.responseEnd);
   }
   for (const m of performance.getEntriesByType('mark')) rows['mark ' + m.name] = at(m.startTime);
   const paint = performance.getEntriesByType('paint')[0];
