@@ -12,6 +12,16 @@ export default defineConfig({
     target: 'es2022',
     rollupOptions: {
       output: {
+        // Few chunks: every chunk is a request to the page scheme, and a page's imports are
+        // found one level at a time. What the views share is one chunk, the schemas another.
+        codeSplitting: {
+          // A group takes only the modules it names; what they import stays where it is shared.
+          includeDependenciesRecursively: false,
+          groups: [
+            { name: 'schemas', test: /node_modules[\\/]zod[\\/]|src[\\/](relay[\\/](fields|records|room-records|operations|server-messages)|update[\\/]answers)\.ts$/ },
+            { name: 'common', test: /src[\\/]|node_modules[\\/](preact|dequal)[\\/]/, minShareCount: 2 },
+          ],
+        },
         entryFileNames: 'assets/[name]-[hash].js',
         chunkFileNames: 'assets/[name]-[hash].js',
         assetFileNames: (info) =>
@@ -23,5 +33,6 @@ export default defineConfig({
   test: {
     environment: 'happy-dom',
     include: ['src/**/*.test.{ts,tsx}'],
+    setupFiles: ['src/test-setup.ts'],
   },
 });

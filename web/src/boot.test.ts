@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { bodyClass, chooseView, failureText, queryParam } from './boot';
 import { sendControl } from './control';
-import { nativeToggle } from './relay/operations';
+import { nativeToggle } from './relay/builders';
 
 describe('view choice', () => {
   const cases: Array<[string, boolean, string, string | null]> = [

@@ -1,4 +1,4 @@
-import type { TypedControlMessage } from './relay/operations';
+import type { TypedControlMessage } from './relay/builders';
 import { insideShell, invoke } from './shell';
 
 /** What the pages and the native menu hand to the manager page; made by the builders of relay/operations. */

@@ -1,6 +1,7 @@
 import { render } from 'preact';
 import './styles/base.css';
 import { bodyClass, chooseView, queryParam, reportStartFailure } from './boot';
+import { RECORD_CHECKS_WARM_MS, loadRecordChecks } from './relay/checks';
 import { insideShell, invoke } from './shell';
 
 // Each role loads only its own code: the hidden manager page never holds the
@@ -42,6 +43,8 @@ async function boot(): Promise<void> {
         </>,
         root,
       );
+      // The forms' checks load unasked once the start is over, so that no form waits for them.
+      setTimeout(() => void loadRecordChecks(), RECORD_CHECKS_WARM_MS);
     }
   }
 }

@@ -181,6 +181,8 @@ const relayed = (page) => page.evaluate(() => window.__calls.filter((c) => c.cmd
     await page.reload({ waitUntil: 'load' });
     await page.waitForSelector('.letters');
     await page.getByRole('tab', { name: '画一画' }).click();
+    // The board shows once the record checks have loaded: the draft is checked before it is drawn.
+    await page.waitForSelector('.drawing-board');
     expect((await page.locator('.drawing-board polyline').count()) === 3, 'draft not restored');
   });
   await check('drawing: sent as a drawing letter, the board empties on success', async () => {
@@ -201,6 +203,7 @@ const relayed = (page) => page.evaluate(() => window.__calls.filter((c) => c.cmd
   const { page, context, errors } = await open({ viewport: { width: 400, height: 900 }, snap: { ...snapshot, connected: false } });
   await check('narrow, offline: nothing overflows and nothing sends', async () => {
     await page.getByRole('tab', { name: '画一画' }).click();
+    await page.waitForSelector('.drawing-board');
     const overflow = await page.evaluate(() => document.documentElement.scrollWidth > window.innerWidth);
     expect(!overflow, 'page scrolls sideways');
     const b = await box(page, '.drawing-board');

@@ -2,7 +2,8 @@
 // every mood and the busy activities. Nothing here is sent to the partner.
 import { useState } from 'preact/hooks';
 import { Character } from './Character';
-import { activityLabels, careActions, defaultProfile, moodLabels } from '../relay';
+import { activityLabels, careActions, moodLabels } from '../relay/labels';
+import { defaultProfile } from '../relay/record-rules';
 import type { GalleryProfile } from './inputs';
 import { PetTheatre } from './PetTheatre';
 import type { Timers } from './timers';

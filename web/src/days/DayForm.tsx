@@ -2,7 +2,7 @@
 import { EARLIEST_DATE, LATEST_DATE } from '../relay/dates';
 import { dayKindLabels } from '../relay/labels';
 import type { DayKind, RemindDays } from '../relay/labels';
-import { DAY_TITLE_MAX } from '../relay/records';
+import { DAY_TITLE_MAX } from '../relay/limits';
 import { canRepeat, dayKindKeys, remindDays, remindLabels, withKind } from './rules';
 import type { DayDraft } from './rules';
 

@@ -5,8 +5,9 @@ import { pageTimers, type Timers } from '../characters/timers';
 import { ShowMore, useShownPart } from '../panel/shown-part';
 import { handOff, useRelayWait } from '../panel/relay-wait';
 import type { SectionProps } from '../panel/section-props';
+import { useRecordChecks } from '../relay/checks';
 import { localToday } from '../relay/days';
-import { dayAccept, dayAdd, dayRemove } from '../relay/operations';
+import { dayAccept, dayAdd, dayRemove } from '../relay/builders';
 import { DayForm } from './DayForm';
 import { DayRow } from './DayRow';
 import { FORM_ERROR, canSubmit, checkDraft, dueReminders, initialDraft, reminderText } from './rules';
@@ -33,6 +34,7 @@ export function DaysSection({ snapshot, send, deps, now = Date.now, timers = pag
   // A submission waits until the day list changes (the relay took the day) or a failure arrives.
   const busy = useRelayWait(snapshot, (s) => s.days);
   const [formError, setFormError] = useState('');
+  const checks = useRecordChecks();
 
   // Started once: a new clock or timers object does not restart the refresh.
   const drive = useRef({ now, timers });
@@ -48,10 +50,12 @@ export function DaysSection({ snapshot, send, deps, now = Date.now, timers = pag
   const shownDays = days.slice(0, part.count);
   const peerId = snapshot.paired?.peerId;
   const connected = snapshot.connected;
-  const submittable = canSubmit({ connected, paired: snapshot.paired !== undefined, busy: busy.busy, title: draft.title });
+  // The form's check needs the record checks; until they are in, the form cannot be sent yet.
+  const submittable = checks !== null && canSubmit({ connected, paired: snapshot.paired !== undefined, busy: busy.busy, title: draft.title });
 
   const submit = () => {
-    const day = checkDraft(draft);
+    if (!checks) return;
+    const day = checkDraft(checks, draft);
     if (!day) {
       setFormError(FORM_ERROR);
       return;

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import * as records from '../relay/records';
 import type { StoredDay } from '../relay/records';
 import {
   canSubmit,
@@ -57,11 +58,11 @@ describe('the day form check', () => {
     ['reminder two days ahead', { remind: 2 as DayDraft['remind'] }, false],
     ['an unknown kind', { kind: 'wedding' as DayDraft['kind'], annual: false }, false],
   ])('%s: valid %s', (_, extra, valid) => {
-    expect(checkDraft(draft(extra)) !== null).toBe(valid);
+    expect(checkDraft(records, draft(extra)) !== null).toBe(valid);
   });
 
   it('gives the day with its title trimmed and nothing else', () => {
-    expect(checkDraft(draft({ title: '  生日快乐 ', kind: 'birthday', annual: true, remind: 7, date: '1999-02-28' }))).toEqual({
+    expect(checkDraft(records, draft({ title: '  生日快乐 ', kind: 'birthday', annual: true, remind: 7, date: '1999-02-28' }))).toEqual({
       title: '生日快乐',
       date: '1999-02-28',
       kind: 'birthday',

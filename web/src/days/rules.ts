@@ -2,7 +2,7 @@
 import { countdownText, daysUntil } from '../relay/days';
 import { dayKindKeys, dayKindLabels, remindDays } from '../relay/labels';
 import type { DayKind, RemindDays } from '../relay/labels';
-import { checkDay } from '../relay/records';
+import type { RecordChecks } from '../relay/checks';
 import type { Day, StoredDay } from '../relay/records';
 
 export { dayKindKeys, remindDays };
@@ -81,8 +81,8 @@ export function withKind(draft: DayDraft, kind: DayKind): DayDraft {
 export const FORM_ERROR = '请填写名称和有效日期';
 
 /** The Day that "day.add" carries (title trimmed), or null when a field breaks the record's rules. */
-export function checkDraft(draft: DayDraft): Day | null {
-  return checkDay({ title: draft.title, date: draft.date, kind: draft.kind, annual: draft.annual, remind: draft.remind });
+export function checkDraft(checks: RecordChecks, draft: DayDraft): Day | null {
+  return checks.checkDay({ title: draft.title, date: draft.date, kind: draft.kind, annual: draft.annual, remind: draft.remind });
 }
 
 export interface SubmitGate {

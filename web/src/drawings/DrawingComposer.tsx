@@ -4,8 +4,10 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import type { ControlMessage } from '../control';
 import { readStored, removeStored, writeStored } from '../letters/storage';
 import { settlement } from '../letters/note';
-import { actionSend } from '../relay/operations';
-import { DRAWING_HEIGHT, DRAWING_WIDTH } from '../relay/records';
+import { useRecordChecks } from '../relay/checks';
+import type { RecordChecks } from '../relay/checks';
+import { actionSend } from '../relay/builders';
+import { DRAWING_HEIGHT, DRAWING_WIDTH } from '../relay/limits';
 import type { StrokeColor, StrokeWidth } from '../relay/labels';
 import type { Snapshot } from '../relay/snapshot';
 import {
@@ -38,14 +40,20 @@ export interface DrawingComposerProps {
 }
 
 /** The stored draft, and whether a stored entry had to be thrown away. */
-function loadDraft(key: string): { sketch: Sketch; discard: boolean } {
+function loadDraft(checks: RecordChecks, key: string): { sketch: Sketch; discard: boolean } {
   const text = readStored(key);
-  const sketch = parseDraft(text);
+  const sketch = parseDraft(checks, text);
   return { sketch, discard: text !== null && sketch.strokes.length === 0 };
 }
 
-export function DrawingComposer({ snapshot, draftKey, send, randomId }: DrawingComposerProps) {
-  const [loaded] = useState(() => loadDraft(draftKey));
+/** The board shows once the record checks are in: the stored draft is checked before it is drawn. */
+export function DrawingComposer(props: DrawingComposerProps) {
+  const checks = useRecordChecks();
+  return checks ? <Composer {...props} checks={checks} /> : null;
+}
+
+function Composer({ snapshot, draftKey, send, randomId, checks }: DrawingComposerProps & { checks: RecordChecks }) {
+  const [loaded] = useState(() => loadDraft(checks, draftKey));
   const [sketch, setSketch] = useState(loaded.sketch);
   // The pointer handlers read the newest drawing, not the one of the last render.
   const current = useRef(sketch);
@@ -128,7 +136,7 @@ export function DrawingComposer({ snapshot, draftKey, send, randomId }: DrawingC
 
   const sendDrawing = () => {
     if (sending || !snapshot.connected || !snapshot.paired) return;
-    const drawing = sendable(current.current);
+    const drawing = sendable(checks, current.current);
     if (drawing === null) return;
     const id = randomId();
     setSendingId(id);

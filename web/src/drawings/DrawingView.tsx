@@ -1,5 +1,5 @@
 // A received drawing, shown as it was drawn; it takes no input.
-import { DRAWING_HEIGHT, DRAWING_WIDTH } from '../relay/records';
+import { DRAWING_HEIGHT, DRAWING_WIDTH } from '../relay/limits';
 import type { Drawing } from '../relay/records';
 import { Paper, Strokes } from './Strokes';
 import './drawings.css';

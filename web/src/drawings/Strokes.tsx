@@ -1,5 +1,5 @@
 // Paper and strokes, drawn the same way on the board and in the viewer.
-import { DRAWING_HEIGHT, DRAWING_WIDTH } from '../relay/records';
+import { DRAWING_HEIGHT, DRAWING_WIDTH } from '../relay/limits';
 import type { Stroke } from '../relay/records';
 import { PAPER, polylinePoints } from './board';
 

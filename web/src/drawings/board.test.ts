@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import * as records from '../relay/records';
 import { checkDrawing } from '../relay/records';
 import type { Point, Stroke } from '../relay/records';
 import {
@@ -127,8 +128,8 @@ describe('stored draft', () => {
     };
     const text = draftText(sketch);
     expect(JSON.parse(text)).toEqual(sketch);
-    expect(parseDraft(text)).toEqual(sketch);
-    expect(checkDrawing(parseDraft(text))).toEqual(sketch);
+    expect(parseDraft(records, text)).toEqual(sketch);
+    expect(checkDrawing(parseDraft(records, text))).toEqual(sketch);
   });
 
   it.each([
@@ -142,7 +143,7 @@ describe('stored draft', () => {
     ['a width of 5', JSON.stringify({ strokes: [{ color: '#604c47', width: 5, points: [[1, 1]] }] })],
     ['a point below the board', JSON.stringify({ strokes: [{ color: '#604c47', width: 7, points: [[1, 400.5]] }] })],
   ])('%s gives an empty board', (_, text) => {
-    expect(parseDraft(text)).toEqual({ strokes: [] });
+    expect(parseDraft(records, text)).toEqual({ strokes: [] });
   });
 });
 
@@ -156,13 +157,13 @@ describe('what may be sent', () => {
     ['5,001 points', sketchOf(1200, 1200, 1200, 1200, 201), false],
   ])('%s: %s', (_, sketch, ok) => {
     expect(withinLimits(sketch)).toBe(ok);
-    expect(sendable(sketch) !== null).toBe(ok);
+    expect(sendable(records, sketch) !== null).toBe(ok);
   });
 
   it('the full check still refuses what the counts miss', () => {
     const odd = { strokes: [{ color: '#000000', width: 7, points: [[1, 1]] }] } as unknown as Sketch;
     expect(withinLimits(odd)).toBe(true);
-    expect(sendable(odd)).toBeNull();
+    expect(sendable(records, odd)).toBeNull();
   });
 });
 

@@ -1,6 +1,7 @@
 // Rules of the drawing board: brushes, pointer positions, the limits a drawing grows within
 // and the stored draft.
-import { DRAWING_HEIGHT, DRAWING_POINTS_MAX, DRAWING_WIDTH, STROKES_MAX, STROKE_POINTS_MAX, checkDrawing } from '../relay/records';
+import type { RecordChecks } from '../relay/checks';
+import { DRAWING_HEIGHT, DRAWING_POINTS_MAX, DRAWING_WIDTH, STROKES_MAX, STROKE_POINTS_MAX } from '../relay/limits';
 import type { Drawing, Point, Stroke } from '../relay/records';
 import type { StrokeColor, StrokeWidth } from '../relay/labels';
 
@@ -76,7 +77,7 @@ export function extendStroke(sketch: Sketch, point: Point): ExtendResult {
 }
 
 /** The stored draft, when it is a valid drawing; anything else is an empty board. */
-export function parseDraft(text: string | null): Sketch {
+export function parseDraft(checks: RecordChecks, text: string | null): Sketch {
   if (text === null) return emptySketch();
   let value: unknown;
   try {
@@ -84,7 +85,7 @@ export function parseDraft(text: string | null): Sketch {
   } catch {
     return emptySketch();
   }
-  return checkDrawing(value) ?? emptySketch();
+  return checks.checkDrawing(value) ?? emptySketch();
 }
 
 /** The text kept under the draft key. */
@@ -109,8 +110,8 @@ export function withinLimits(sketch: Sketch): boolean {
 }
 
 /** The drawing to send, or null while the board holds nothing that may be sent. */
-export function sendable(sketch: Sketch): Drawing | null {
-  return withinLimits(sketch) ? checkDrawing(sketch) : null;
+export function sendable(checks: RecordChecks, sketch: Sketch): Drawing | null {
+  return withinLimits(sketch) ? checks.checkDrawing(sketch) : null;
 }
 
 /** SVG polyline points; a single point gets a twin just beside it so it shows as a dot. */

@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { afterEach, describe, expect, it } from 'vitest';
 import type { ControlMessage } from '../control';
 import { fakeShell } from '../panel/fake-shell';
-import { defaultProfile } from '../relay/records';
+import { defaultProfile } from '../relay/record-rules';
 import type { Game, GameRound } from '../relay/room-records';
 import { initialSnapshot, type Snapshot } from '../relay/snapshot';
 import { CardGame, type CardGameProps } from './CardGame';

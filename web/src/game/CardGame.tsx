@@ -4,7 +4,7 @@ import type { ControlMessage } from '../control';
 import { useResetOn } from '../panel/reset-on';
 import type { PanelDeps } from '../panel/deps';
 import { handOff, useRelayWait } from '../panel/relay-wait';
-import { gameAnswer, gameCancel, gameCreate, gameRespond } from '../relay/operations';
+import { gameAnswer, gameCancel, gameCreate, gameRespond } from '../relay/builders';
 import type { Snapshot } from '../relay/snapshot';
 import { Invitation, QuestionBox, Result, Reveals } from './GameParts';
 import { questionById } from './questions';

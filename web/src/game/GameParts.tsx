@@ -2,7 +2,7 @@
 import { Character } from '../characters';
 import type { Profile } from '../relay/records';
 import type { Game, GameRound } from '../relay/room-records';
-import { GAME_ROUNDS } from '../relay/room-records';
+import { GAME_ROUNDS } from '../relay/limits';
 import { optionText, questionById, type GameQuestion } from './questions';
 
 type Pair = { profile?: Profile; peerProfile?: Profile };

@@ -2,8 +2,8 @@
 import { DrawingView } from '../drawings';
 import { receivedCaption } from '../pet/captions';
 import type { Action } from '../relay/records';
-import { isLetter } from '../relay/records';
-import { actionSend, letterDelete, uiRead } from '../relay/operations';
+import { isLetter } from '../relay/record-rules';
+import { actionSend, letterDelete, uiRead } from '../relay/builders';
 import type { ControlMessage } from '../control';
 import type { Snapshot } from '../relay/snapshot';
 import { ShowMore, useShownPart } from '../panel/shown-part';

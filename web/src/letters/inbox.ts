@@ -1,6 +1,6 @@
 // Rules of the inbox: what each received action offers.
 import type { Action } from '../relay/records';
-import { isLetter } from '../relay/records';
+import { isLetter } from '../relay/record-rules';
 
 /** Letters whose id is not among the opened ones. */
 export function unreadCount(actions: readonly Action[], reads: readonly string[] | undefined): number {

@@ -1,5 +1,5 @@
 // Rules of the note composer.
-import { actionSend } from '../relay/operations';
+import { actionSend } from '../relay/builders';
 import type { Action } from '../relay/records';
 import type { ReceiptPhase } from '../relay/labels';
 

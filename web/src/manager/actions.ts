@@ -1,5 +1,5 @@
 // Which received actions the page holds: pure rules over the held list.
-import { isLetter } from '../relay/records';
+import { isLetter } from '../relay/record-rules';
 import type { Action } from '../relay/records';
 
 /** Received gestures held at most, counting the newest. */

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ActionKind } from '../relay/labels';
-import { localOperations } from '../relay/operations';
+import { localOperations } from '../relay/builders';
 import { NOW, PAIR, SERVER, action, flush, stateMessage, startedManager } from './fake-native';
 import { RECEIPTS_KEPT } from './receipts';
 import { REQUEST_TIMEOUT_MS } from './requests';

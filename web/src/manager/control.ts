@@ -1,8 +1,8 @@
 // What the page does with each control message from the pet, the panel and
 // the native menus: a few operations are its own, every other one goes to the relay.
 import { controlFailureText } from '../relay/errors';
-import { actionAck, receiveSet } from '../relay/operations';
-import { isLetter } from '../relay/records';
+import { actionAck, receiveSet } from '../relay/builders';
+import { isLetter } from '../relay/record-rules';
 import type { ResultMessage } from '../relay/server-messages';
 import { initialSnapshot } from '../relay/snapshot';
 import { hasExpired } from './actions';

@@ -1,8 +1,8 @@
 // The request table: every relay operation goes out with a fresh `rid` and
 // waits for the `result` that carries it back.
 import type { ResultMessage } from '../relay/server-messages';
-import { telemetryRecord } from '../relay/operations';
-import type { ClientErrorCode } from '../relay/operations';
+import { telemetryRecord } from '../relay/builders';
+import type { ClientErrorCode } from '../relay/labels';
 import { DIAGNOSTIC, recordDiagnostic } from './diagnostics';
 import { RequestFailure, setOrRemove } from './state';
 import type { Manager } from './state';

@@ -1,8 +1,8 @@
 // What the page does with each message from the relay (and with the native
 // side's "transport.closed").
 import { authFailureText } from '../relay/errors';
-import { isLetter, isQuiet } from '../relay/records';
-import { actionAck } from '../relay/operations';
+import { isLetter, isQuiet } from '../relay/record-rules';
+import { actionAck } from '../relay/builders';
 import { AUTH_RID, checkServerMessage } from '../relay/server-messages';
 import type {
   ActionReceivedMessage,

@@ -2,7 +2,7 @@
 // code's owner confirms once both have compared the same phrase.
 import type { ControlMessage } from '../control';
 import type { PairRequest } from '../relay/records';
-import { pairCancel, pairConfirm, pairCreate, pairReject, pairRequest } from '../relay/operations';
+import { pairCancel, pairConfirm, pairCreate, pairReject, pairRequest } from '../relay/builders';
 import type { Snapshot } from '../relay/snapshot';
 import { PAIRING_CODE_LENGTH, codeEntryComplete, filterCodeEntry, groupedCode } from './code-entry';
 

@@ -1,8 +1,8 @@
 // The panel's own dealings with the window shell: native_info, the interaction and navigate
 // events, and reporting its script errors. None of it happens in the browser preview.
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { uiClientError } from '../relay/operations';
-import type { ClientErrorCode } from '../relay/operations';
+import { uiClientError } from '../relay/builders';
+import type { ClientErrorCode } from '../relay/labels';
 import type { Unlisten } from '../shell';
 import type { PanelDeps } from './deps';
 

@@ -3,7 +3,7 @@ import type { JSX } from 'preact';
 import { useRef, useState } from 'preact/hooks';
 import { MailScene } from '../characters/MailScene';
 import { PetTheatre } from '../characters/PetTheatre';
-import { isLetter } from '../relay/records';
+import { isLetter } from '../relay/record-rules';
 import { Badges, ExitInteraction } from './Badges';
 import type { Section } from './Badges';
 import { useCommandRunner, useMinuteTick, usePetSnapshot, usePetStage, useWindowState } from './hooks';

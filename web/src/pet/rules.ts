@@ -1,7 +1,7 @@
 // What the pet shows, worked out from the snapshot at each render.
 import { countdownText, daysUntil } from '../relay/days';
 import { activityLabels, moodLabels } from '../relay/labels';
-import { isGesture, isLetter, isQuiet } from '../relay/records';
+import { isGesture, isLetter, isQuiet } from '../relay/record-rules';
 import type { Action, Profile, StoredDay } from '../relay/records';
 import type { Game } from '../relay/room-records';
 import type { Snapshot } from '../relay/snapshot';

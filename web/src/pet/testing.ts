@@ -1,5 +1,5 @@
 // Snapshots and actions for the pet page's tests.
-import { defaultProfile } from '../relay/records';
+import { defaultProfile } from '../relay/record-rules';
 import type { Action, Profile, StoredDay } from '../relay/records';
 import type { Task } from '../relay/room-records';
 import { initialSnapshot } from '../relay/snapshot';

@@ -1,11 +1,14 @@
 // Everything that crosses the relay, for the manager page and the views.
+export * from './builders';
 export * from './cities';
 export * from './dates';
 export * from './days';
 export * from './errors';
 export * from './fields';
 export * from './labels';
+export * from './limits';
 export * from './operations';
+export * from './record-rules';
 export * from './records';
 export * from './room-records';
 export * from './server-messages';

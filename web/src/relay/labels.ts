@@ -38,6 +38,11 @@ export const petCareKinds = ['feed', 'play', 'clean', 'sleep'] as const;
 export const taskPhases = ['draft', 'pending', 'active', 'declined', 'closed', 'agreed'] as const;
 export const gamePhases = ['invited', 'playing', 'finished', 'declined', 'cancelled'] as const;
 
+export const profileDurations = [30, 60, 120, 480] as const;
+export const aiPurposes = ['memory', 'dates', 'recall'] as const;
+export const diagnosticCategories = ['connection', 'message', 'game', 'display', 'other'] as const;
+export const clientErrorCodes = ['CLIENT_ERROR', 'UNHANDLED_REJECTION'] as const;
+
 export type AvatarKey = (typeof avatarKeys)[number];
 export type ColorKey = (typeof colorKeys)[number];
 export type MoodKey = (typeof moodKeys)[number];
@@ -53,6 +58,10 @@ export type PetDecoration = (typeof petDecorations)[number];
 export type PetCareKind = (typeof petCareKinds)[number];
 export type TaskPhase = (typeof taskPhases)[number];
 export type GamePhase = (typeof gamePhases)[number];
+export type ProfileDuration = (typeof profileDurations)[number];
+export type AiPurpose = (typeof aiPurposes)[number];
+export type DiagnosticCategory = (typeof diagnosticCategories)[number];
+export type ClientErrorCode = (typeof clientErrorCodes)[number];
 
 export const moodLabels: Readonly<Record<MoodKey, string>> = {
   normal: '平常',

@@ -2,16 +2,10 @@ import { readFileSync, readdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
-import * as ops from './operations';
-import {
-  checkOperation,
-  isLocalOperation,
-  localOperations,
-  operationNames,
-  operationSchemas,
-  withRid,
-} from './operations';
-import { defaultProfile } from './records';
+import * as ops from './builders';
+import { checkOperation, operationNames, operationSchemas } from './operations';
+import { isLocalOperation, localOperations, withRid } from './builders';
+import { defaultProfile } from './record-rules';
 
 const A = '0f8fad5b-d9cb-469f-a165-70867728950e';
 const B = '7c9e6679-7425-40de-944b-e07fc1f90ae7';
@@ -230,7 +224,7 @@ describe('where operations are made', () => {
   const source = dirname(dirname(fileURLToPath(import.meta.url)));
   const isTestHelper = (name: string) => /\.test\.tsx?$|(^|\/)testing\.tsx?$|(^|\/)fake-[\w-]+\.tsx?$/.test(name);
   const files = readdirSync(source, { recursive: true, encoding: 'utf8' }).filter(
-    (name) => /\.tsx?$/.test(name) && !isTestHelper(name) && name !== join('relay', 'operations.ts'),
+    (name) => /\.tsx?$/.test(name) && !isTestHelper(name) && name !== join('relay', 'builders.ts'),
   );
 
   it('the page source is read', () => {

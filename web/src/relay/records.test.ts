@@ -1,18 +1,8 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
-import {
-  DRAWING_TEXT_MAX,
-  actionSchema,
-  checkDay,
-  checkDrawing,
-  defaultProfile,
-  isLetter,
-  isQuiet,
-  pairingCodeSchema,
-  placeSchema,
-  profileSchema,
-  storedDaySchema,
-} from './records';
+import { actionSchema, checkDay, checkDrawing, pairingCodeSchema, placeSchema, profileSchema, storedDaySchema } from './records';
+import { DRAWING_TEXT_MAX } from './limits';
+import { defaultProfile, isLetter, isQuiet } from './record-rules';
 import type { Drawing } from './records';
 import { actionKinds, strokeColors, strokeWidths } from './labels';
 

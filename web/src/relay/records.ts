@@ -15,17 +15,18 @@ import {
   strokeColors,
   strokeWidths,
 } from './labels';
-
-export const NICKNAME_MAX = 16;
-export const DAY_TITLE_MAX = 24;
-export const ACTION_TEXT_MAX = 480;
-export const CITY_ID_MAX = 32;
-export const DRAWING_WIDTH = 512;
-export const DRAWING_HEIGHT = 400;
-export const STROKES_MAX = 100;
-export const STROKE_POINTS_MAX = 1_200;
-export const DRAWING_POINTS_MAX = 5_000;
-export const DRAWING_TEXT_MAX = 160_000;
+import {
+  ACTION_TEXT_MAX,
+  CITY_ID_MAX,
+  DAY_TITLE_MAX,
+  DRAWING_HEIGHT,
+  DRAWING_POINTS_MAX,
+  DRAWING_TEXT_MAX,
+  DRAWING_WIDTH,
+  NICKNAME_MAX,
+  STROKES_MAX,
+  STROKE_POINTS_MAX,
+} from './limits';
 
 // ---- Profile ----
 
@@ -41,23 +42,6 @@ export const profileSchema = z.object({
 
 /** A profile as it travels: `avatar` may be absent and then reads as "cloud". */
 export type Profile = z.input<typeof profileSchema>;
-
-export function defaultProfile(): Profile {
-  return {
-    avatar: 'cloud',
-    nickname: '小云朵',
-    color: 'peach',
-    mood: 'normal',
-    activity: 'free',
-    expires: 0,
-    updated: 0,
-  };
-}
-
-/** Quiet while the profile's own activity is "meeting" or "rest"; no profile is not quiet. */
-export function isQuiet(profile: Pick<Profile, 'activity'> | null | undefined): boolean {
-  return profile?.activity === 'meeting' || profile?.activity === 'rest';
-}
 
 // ---- Day ----
 
@@ -139,15 +123,6 @@ export const actionSchema = z.object({
   expires: time,
 });
 export type Action = z.infer<typeof actionSchema>;
-
-/** Letters wait in the mailbox: kinds starting with "note" or "card", and "drawing". */
-export function isLetter(kind: string): boolean {
-  return kind.startsWith('note') || kind.startsWith('card') || kind === 'drawing';
-}
-
-export function isGesture(kind: string): boolean {
-  return !isLetter(kind);
-}
 
 export const receiptPhaseSchema = z.enum(receiptPhases);
 

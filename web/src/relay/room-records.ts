@@ -2,16 +2,8 @@
 import { z } from 'zod';
 import { time, trimmedText, uuid } from './fields';
 import { gamePhases, petCareKinds, petDecorations, petKinds, taskPhases } from './labels';
+import { CHAT_TEXT_MAX, GAME_ROUNDS, MEMORY_TEXT_MAX, PET_NAME_MAX, SUGGESTION_SOURCES_MAX, TASK_GOAL_MAX } from './limits';
 import { daySchema, profileSchema } from './records';
-
-export const CHAT_TEXT_MAX = 2_000;
-export const MEMORY_TEXT_MAX = 300;
-export const TASK_GOAL_MAX = 500;
-export const SUGGESTION_SOURCES_MAX = 8;
-export const PET_NAME_MAX = 16;
-
-/** The `sender` of the AI's chat messages. */
-export const ASSISTANT_SENDER = 'assistant';
 
 export const consentSchema = z.object({ chatAI: z.boolean(), tasks: z.boolean() });
 export type Consent = z.infer<typeof consentSchema>;
@@ -109,8 +101,6 @@ export const gameRoundSchema = z.object({
   revealed: z.object({ mine: choice, peer: choice, match: z.boolean() }).optional(),
 });
 export type GameRound = z.infer<typeof gameRoundSchema>;
-
-export const GAME_ROUNDS = 3;
 
 export const gameSchema = z.object({
   id: z.string(),

@@ -3,26 +3,9 @@
 // message that still fails is dropped whole, so one bad record never reaches the pages.
 import { z } from 'zod';
 import { textUpTo, time } from './fields';
-import {
-  CITY_ID_MAX,
-  actionSchema,
-  pairRequestSchema,
-  pairingCodeText,
-  pairingSchema,
-  profileSchema,
-  storedDaySchema,
-  weatherDataSchema,
-} from './records';
-import {
-  chatMessageSchema,
-  gameSchema,
-  memorySchema,
-  petPhotoSchema,
-  roomSchema,
-  sharedPetSchema,
-  suggestionSchema,
-  taskSchema,
-} from './room-records';
+import { actionSchema, pairRequestSchema, pairingCodeText, pairingSchema, profileSchema, storedDaySchema, weatherDataSchema } from './records';
+import { CITY_ID_MAX } from './limits';
+import { chatMessageSchema, gameSchema, memorySchema, petPhotoSchema, roomSchema, sharedPetSchema, suggestionSchema, taskSchema } from './room-records';
 
 /** The `rid` of the result that answers the opening auth message. */
 export const AUTH_RID = 'auth';

@@ -1,6 +1,6 @@
 // The whole shared state as the pages see it; only the manager window writes it.
 import type { AvatarKey, ReceiptPhase } from './labels';
-import { defaultProfile } from './records';
+import { defaultProfile } from './record-rules';
 import type { Action, PairRequest, Pairing, Place, Profile, StoredDay } from './records';
 import type { Game, Room } from './room-records';
 

@@ -1,8 +1,8 @@
 // The chat list: the room's chat, or the result of the last search or locate.
 import { ShowMore, useShownPart } from '../panel/shown-part';
-import { chatDelete } from '../relay/operations';
+import { chatDelete } from '../relay/builders';
 import type { ChatMessage } from '../relay/room-records';
-import { ASSISTANT_SENDER } from '../relay/room-records';
+import { ASSISTANT_SENDER } from '../relay/record-rules';
 import { ConfirmButton } from './ConfirmButton';
 import type { RoomView } from './context';
 import { deletable, senderName } from './rules';

@@ -1,7 +1,6 @@
 // The chat tab's upper half: intro, search row, chat list, composer and the AI quota.
-import { chatSearch, chatSend } from '../relay/operations';
-import { CHAT_TEXT_MAX } from '../relay/room-records';
-import { SEARCH_QUERY_MAX } from '../relay/operations';
+import { chatSearch, chatSend } from '../relay/builders';
+import { CHAT_TEXT_MAX, SEARCH_QUERY_MAX } from '../relay/limits';
 import { ChatList } from './ChatList';
 import type { RoomView } from './context';
 import { isBlank, quotaText } from './rules';

@@ -1,6 +1,6 @@
 // The AI consent fold of the "我们" tab. The boxes always show the room's flags: a change
 // only asks the relay, and the box turns once a later state carries the new value.
-import { roomPreferences } from '../relay/operations';
+import { roomPreferences } from '../relay/builders';
 import type { RoomView } from './context';
 
 interface ConsentBoxProps {

@@ -1,7 +1,7 @@
 // The memories block of the "我们" tab: AI suggestions to check, the shared memories, and the
 // box that proposes a new one.
-import { aiAssist, memoryAccept, memoryDelete, memoryPropose } from '../relay/operations';
-import { MEMORY_TEXT_MAX } from '../relay/room-records';
+import { aiAssist, memoryAccept, memoryDelete, memoryPropose } from '../relay/builders';
+import { MEMORY_TEXT_MAX } from '../relay/limits';
 import type { Memory, Suggestion } from '../relay/room-records';
 import { valueText } from '../relay/value-text';
 import { ConfirmButton } from './ConfirmButton';

@@ -3,7 +3,7 @@
 import { useEffect } from 'preact/hooks';
 import type { RoomPanelProps, SectionProps } from '../panel/section-props';
 import { roomFailureText } from '../relay/errors';
-import { chatLocate } from '../relay/operations';
+import { chatLocate } from '../relay/builders';
 import type { Room } from '../relay/room-records';
 import { ChatTab } from './ChatTab';
 import { ConsentFold } from './ConsentFold';

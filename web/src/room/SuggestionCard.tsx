@@ -3,10 +3,11 @@
 // gives up after a while without it.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { ControlMessage } from '../control';
-import { dayAdd, memoryPropose } from '../relay/operations';
-import { DAY_TITLE_MAX, checkDay } from '../relay/records';
+import { dayAdd, memoryPropose } from '../relay/builders';
+import { useRecordChecks } from '../relay/checks';
+import type { RecordChecks } from '../relay/checks';
+import { DAY_TITLE_MAX, MEMORY_TEXT_MAX } from '../relay/limits';
 import type { Day, StoredDay } from '../relay/records';
-import { MEMORY_TEXT_MAX } from '../relay/room-records';
 import type { Memory, Suggestion } from '../relay/room-records';
 import { ConfirmButton } from './ConfirmButton';
 import type { RoomView } from './context';
@@ -20,8 +21,13 @@ export const HANDOFF_FAILED = '提交未完成，请重试';
 const NO_DAYS: readonly StoredDay[] = [];
 
 /** The suggested day with the card's title and date, checked by the Day rules. */
-export function suggestedDay(suggestion: Extract<Suggestion, { kind: 'day' }>, title: string, date: string): Day | null {
-  return checkDay({ ...suggestion.day, title, date });
+export function suggestedDay(
+  checks: RecordChecks,
+  suggestion: Extract<Suggestion, { kind: 'day' }>,
+  title: string,
+  date: string,
+): Day | null {
+  return checks.checkDay({ ...suggestion.day, title, date });
 }
 
 /** Whether the proposal made from this card is back in the room. */
@@ -45,6 +51,7 @@ export function SuggestionCard({ suggestion, ctx }: { suggestion: Suggestion; ct
   const [waiting, setWaiting] = useState(false);
   const [done, setDone] = useState(false);
   const [message, setMessage] = useState('');
+  const checks = useRecordChecks();
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const live = useRef(true);
 
@@ -82,7 +89,8 @@ export function SuggestionCard({ suggestion, ctx }: { suggestion: Suggestion; ct
 
   if (done) return <p class="muted">已提交，等待TA确认。</p>;
 
-  const day = suggestion.kind === 'day' ? suggestedDay(suggestion, text, date) : null;
+  // Until the record checks are in, a day suggestion cannot be confirmed yet.
+  const day = suggestion.kind === 'day' && checks ? suggestedDay(checks, suggestion, text, date) : null;
   const ready = !ctx.disabled && !waiting && !isBlank(text) && (!isDay || day !== null);
 
   const confirm = () => {

@@ -1,8 +1,8 @@
 // One icebreaker task, with what its phase allows: answering an invitation, talking privately
 // with the assistant, inviting, passing confirmed texts on and agreeing on a next step.
 import { useEffect, useState } from 'preact/hooks';
-import { TASK_AGREEMENT_MAX, TASK_SHARE_MAX, taskAgree, taskClose, taskInvite, taskRespond, taskShare, taskTalk } from '../relay/operations';
-import { CHAT_TEXT_MAX, TASK_GOAL_MAX } from '../relay/room-records';
+import { taskAgree, taskClose, taskInvite, taskRespond, taskShare, taskTalk } from '../relay/builders';
+import { TASK_AGREEMENT_MAX, TASK_SHARE_MAX, CHAT_TEXT_MAX, TASK_GOAL_MAX } from '../relay/limits';
 import type { Task } from '../relay/room-records';
 import { ShowMore, useShownPart } from '../panel/shown-part';
 import { CHAT_STEP } from './ChatList';

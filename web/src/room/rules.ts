@@ -1,8 +1,7 @@
 // Rules of the room panel, as pure functions of the snapshot and the view state.
 import type { TaskPhase } from '../relay/labels';
-import { isLetter } from '../relay/records';
+import { isLetter, ASSISTANT_SENDER } from '../relay/record-rules';
 import type { ChatMessage, Memory, Room, Task } from '../relay/room-records';
-import { ASSISTANT_SENDER } from '../relay/room-records';
 import type { Snapshot } from '../relay/snapshot';
 
 export type RoomTab = 'chat' | 'pet' | 'we';

@@ -2,8 +2,8 @@
 // exported even when the connection is down.
 import { useState } from 'preact/hooks';
 import type { ControlMessage } from '../control';
-import { diagnosticReport, nativeDiagnostics } from '../relay/operations';
-import type { DiagnosticCategory } from '../relay/operations';
+import { diagnosticReport, nativeDiagnostics } from '../relay/builders';
+import type { DiagnosticCategory } from '../relay/labels';
 import type { Snapshot } from '../relay/snapshot';
 import { DEFAULT_CATEGORY, categoryChoices, isCategory } from './rules';
 

@@ -1,6 +1,6 @@
 // The relay server address: typed freely, checked by the native side when it is saved.
 import type { ControlMessage } from '../control';
-import { nativeReconnect, serverChange } from '../relay/operations';
+import { nativeReconnect, serverChange } from '../relay/builders';
 import { PLACEHOLDER_SERVER } from '../relay/snapshot';
 
 export interface RelayAddressProps {

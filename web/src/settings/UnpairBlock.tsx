@@ -1,6 +1,6 @@
 // Dissolving the pairing takes two clicks: the text button, then the confirmation.
 import type { ControlMessage } from '../control';
-import { pairRevoke } from '../relay/operations';
+import { pairRevoke } from '../relay/builders';
 
 export interface UnpairBlockProps {
   connected: boolean;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { diagnosticCategories } from '../relay/operations';
+import { diagnosticCategories } from '../relay/labels';
 import { categoryChoices, menuPoint, serverChangeBlocked, settingsHint, shortcutText } from './rules';
 
 describe('the shortcut that brings back a click-through pet', () => {

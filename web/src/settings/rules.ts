@@ -1,7 +1,7 @@
 // The settings section's rules: report categories, the shortcut hint, where the pet's menu
 // opens and when the relay address may be changed.
-import { diagnosticCategories } from '../relay/operations';
-import type { DiagnosticCategory } from '../relay/operations';
+import { diagnosticCategories } from '../relay/labels';
+import type { DiagnosticCategory } from '../relay/labels';
 import type { Snapshot } from '../relay/snapshot';
 
 export const DEFAULT_CATEGORY: DiagnosticCategory = 'other';

@@ -1,6 +1,6 @@
 // Daily care, decorations and today's photo for an adopted pet.
 import type { ControlMessage } from '../control';
-import { petCare, petDecorate, petPhoto } from '../relay/operations';
+import { petCare, petDecorate, petPhoto } from '../relay/builders';
 import type { SharedPet } from '../relay/room-records';
 import { canTakePhoto, careButtons, caresBy, decorationButtons, decorationUnlocked } from './rules';
 

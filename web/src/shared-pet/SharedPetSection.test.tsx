@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { SPRITE_TICK_MS } from '../characters';
 import type { ControlMessage } from '../control';
 import { fakeShell } from '../panel/fake-shell';
-import { defaultProfile } from '../relay/records';
+import { defaultProfile } from '../relay/record-rules';
 import type { PetPhoto, SharedPet } from '../relay/room-records';
 import { initialSnapshot, type Snapshot } from '../relay/snapshot';
 import { quietRoom } from '../room/test-room';

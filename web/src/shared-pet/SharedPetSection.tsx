@@ -7,7 +7,7 @@ import type { Clock, Timers } from '../characters';
 import type { PanelDeps } from '../panel/deps';
 import type { ControlMessage } from '../control';
 import type { PetKind } from '../relay/labels';
-import { petAdopt, petRespond } from '../relay/operations';
+import { petAdopt, petRespond } from '../relay/builders';
 import type { Snapshot } from '../relay/snapshot';
 import { AdoptionForm } from './AdoptionForm';
 import { CareControls } from './CareControls';

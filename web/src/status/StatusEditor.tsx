@@ -2,7 +2,7 @@
 // character, nickname, mood, activity and colour for a chosen time.
 import { Character } from '../characters';
 import type { SectionProps } from '../panel/section-props';
-import { NICKNAME_MAX } from '../relay/records';
+import { NICKNAME_MAX } from '../relay/limits';
 import { CharacterChoice } from './CharacterChoice';
 import { useStatusEditor } from './editor-state';
 import { MoodPreviews } from './MoodPreviews';

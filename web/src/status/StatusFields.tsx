@@ -1,7 +1,6 @@
 // The two rows of choices: mood and activity, then how long the status holds and the colour.
 import { activityKeys, activityLabels, moodKeys, moodLabels } from '../relay/labels';
-import type { ActivityKey, ColorKey, MoodKey } from '../relay/labels';
-import type { ProfileDuration } from '../relay/operations';
+import type { ActivityKey, ColorKey, MoodKey, ProfileDuration } from '../relay/labels';
 import { colorChoices, durationChoices, isDuration } from './rules';
 import type { StatusDraft } from './rules';
 

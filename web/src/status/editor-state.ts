@@ -3,7 +3,7 @@
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { ControlMessage } from '../control';
 import { handOff, useRelayWait } from '../panel/relay-wait';
-import type { ProfileDuration } from '../relay/operations';
+import type { ProfileDuration } from '../relay/labels';
 import type { Snapshot } from '../relay/snapshot';
 import { DEFAULT_DURATION, draftFrom, statusMessage } from './rules';
 import type { StatusDraft } from './rules';

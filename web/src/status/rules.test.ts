@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { checkOperation } from '../relay/operations';
-import { defaultProfile } from '../relay/records';
+import { defaultProfile } from '../relay/record-rules';
 import {
   DEFAULT_DURATION,
   characterName,

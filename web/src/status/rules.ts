@@ -1,10 +1,10 @@
 // The status editor's rules: what may be saved, what is sent, and the words it shows.
 import type { ControlMessage } from '../control';
-import { activityLabels, avatarKeys, avatarLabels, colorKeys, colorLabels, moodKeys, moodLabels } from '../relay/labels';
-import type { AvatarKey, ColorKey, MoodKey } from '../relay/labels';
-import { profileDurations, profileSet } from '../relay/operations';
-import type { ProfileDuration } from '../relay/operations';
-import { NICKNAME_MAX, defaultProfile } from '../relay/records';
+import { activityLabels, avatarKeys, avatarLabels, colorKeys, colorLabels, moodKeys, moodLabels, profileDurations } from '../relay/labels';
+import type { AvatarKey, ColorKey, MoodKey, ProfileDuration } from '../relay/labels';
+import { profileSet } from '../relay/builders';
+import { NICKNAME_MAX } from '../relay/limits';
+import { defaultProfile } from '../relay/record-rules';
 import type { Profile } from '../relay/records';
 
 /** A profile whose character is always named; the form edits one of these. */

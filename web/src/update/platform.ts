@@ -1,6 +1,5 @@
 // The two platform operations the update controller is given: the update component's check (with
 // the update destination check on what it finds) and the process-control component's relaunch.
-import { z } from 'zod';
 import * as shell from '../shell';
 import type { UpdateProgress, Unlisten } from '../shell';
 import { updateDestinationAllowed } from './destination';
@@ -49,18 +48,9 @@ export const defaultUpdateShell: UpdateShell = {
   listen: shell.listen,
 };
 
-const UpdateFoundSchema = z.object({
-  id: z.number().int().positive(),
-  version: z.string(),
-  notes: z.string().nullable().optional(),
-  rawJson: z.unknown(),
-});
-
-const ProgressSchema = z.discriminatedUnion('event', [
-  z.object({ id: z.number(), event: z.literal('started'), contentLength: z.number().nonnegative().nullable() }),
-  z.object({ id: z.number(), event: z.literal('progress'), chunkLength: z.number().nonnegative() }),
-  z.object({ id: z.number(), event: z.literal('finished') }),
-]);
+/** The answers' schemas, loaded with the first check. */
+const answers = () => import('./answers');
+type Answers = Awaited<ReturnType<typeof answers>>;
 
 function toDownloadEvent(progress: UpdateProgress): DownloadEvent {
   switch (progress.event) {
@@ -73,7 +63,14 @@ function toDownloadEvent(progress: UpdateProgress): DownloadEvent {
   }
 }
 
-function handleFor(api: UpdateShell, id: number, version: string, notes: string | null, rawJson: unknown): UpdateHandle {
+function handleFor(
+  api: UpdateShell,
+  { ProgressSchema }: Answers,
+  id: number,
+  version: string,
+  notes: string | null,
+  rawJson: unknown,
+): UpdateHandle {
   return {
     version,
     notes,
@@ -97,9 +94,11 @@ function handleFor(api: UpdateShell, id: number, version: string, notes: string 
 export function shellUpdatePlatform(api: UpdateShell = defaultUpdateShell): UpdatePlatform {
   return {
     async check() {
+      // Loaded before the shell makes a handle that a failed load would leave open.
+      const checks = await answers();
       const found = await api.updateCheck(CHECK_TIMEOUT_MS);
       if (found === null || found === undefined) return null;
-      const parsed = UpdateFoundSchema.safeParse(found);
+      const parsed = checks.UpdateFoundSchema.safeParse(found);
       if (!parsed.success) {
         const id = (found as { id?: unknown }).id;
         if (typeof id === 'number') await api.resourceClose(id).catch(() => undefined);
@@ -110,7 +109,7 @@ export function shellUpdatePlatform(api: UpdateShell = defaultUpdateShell): Upda
         await api.resourceClose(id).catch(() => undefined);
         throw new Error(updateTexts.untrusted);
       }
-      return handleFor(api, id, version, notes ?? null, rawJson);
+      return handleFor(api, checks, id, version, notes ?? null, rawJson);
     },
     restart: () => api.processRestart(),
   };

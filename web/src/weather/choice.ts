@@ -1,6 +1,6 @@
 // What the weather box remembers of the user's unsaved choice and what a save sends.
 import { cityById } from '../relay/cities';
-import { placeSet } from '../relay/operations';
+import { placeSet } from '../relay/builders';
 import type { Place } from '../relay/records';
 
 export interface WeatherChoice {

@@ -7,7 +7,7 @@ import '../../src/room/room.css';
 import type { ControlMessage } from '../../src/control';
 import { CardGame } from '../../src/game';
 import type { PanelDeps } from '../../src/panel/deps';
-import { defaultProfile } from '../../src/relay/records';
+import { defaultProfile } from '../../src/relay/record-rules';
 import type { Profile } from '../../src/relay/records';
 import type { Game, GameRound, PetPhoto, SharedPet } from '../../src/relay/room-records';
 import { initialSnapshot, type Snapshot } from '../../src/relay/snapshot';

@@ -1,0 +1,24 @@
+// The limits of the records and operations, as plain numbers: the views size their fields
+// by them without loading the schema library, which the schemas then check against.
+
+export const NICKNAME_MAX = 16;
+export const DAY_TITLE_MAX = 24;
+export const ACTION_TEXT_MAX = 480;
+export const CITY_ID_MAX = 32;
+export const DRAWING_WIDTH = 512;
+export const DRAWING_HEIGHT = 400;
+export const STROKES_MAX = 100;
+export const STROKE_POINTS_MAX = 1_200;
+export const DRAWING_POINTS_MAX = 5_000;
+export const DRAWING_TEXT_MAX = 160_000;
+
+export const CHAT_TEXT_MAX = 2_000;
+export const MEMORY_TEXT_MAX = 300;
+export const TASK_GOAL_MAX = 500;
+export const SUGGESTION_SOURCES_MAX = 8;
+export const PET_NAME_MAX = 16;
+export const GAME_ROUNDS = 3;
+
+export const SEARCH_QUERY_MAX = 100;
+export const TASK_SHARE_MAX = 500;
+export const TASK_AGREEMENT_MAX = 300;
