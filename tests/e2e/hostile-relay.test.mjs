@@ -1,5 +1,6 @@
 // The real program against a scripted relay on loopback that misbehaves:
-// it closes in place of the greeting, or ignores the program's close frame.
+// it closes in place of the greeting, ignores the program's close frame, or
+// pushes a burst of messages at once.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
@@ -92,6 +93,48 @@ describe('a misbehaving relay', () => {
       assert.ok(learned < 2500, `the page learned of the end after ${learned} ms`);
       // The usual retry follows: a new connection arrives.
       await waitFor(() => relay.connections.length >= 2, { what: 'the reconnection' });
+    } finally {
+      await app.stop();
+      await relay.close();
+    }
+  });
+
+  it('hands a burst of messages to the manager page whole and in order, many in each dispatch', async () => {
+    const BURST = 3000;
+    let relaySocket;
+    const relay = await scriptedRelay((socket) => {
+      socket.send(JSON.stringify({ type: 'auth.challenge' }));
+      relaySocket = socket;
+    });
+    const { app } = await startWithRelay(display, relay);
+    try {
+      await waitForPage(app.door, 'manager');
+      await waitFor(() => relaySocket, { what: 'the connection' });
+      // A dispatch runs its events in one go: microtasks run only between dispatches.
+      await app.door.eval(
+        'manager',
+        `const b = (window.__burst = { seen: [], dispatches: 0, open: false });
+         window.__LUMOTH_INTERNALS__.listen('wire', (m) => {
+           if (!m || m.type !== 'test.burst') return;
+           b.seen.push(m.n);
+           if (b.open) return;
+           b.open = true;
+           b.dispatches++;
+           queueMicrotask(() => { b.open = false; });
+         });
+         return true;`,
+      );
+      for (let n = 0; n < BURST; n++) relaySocket.send(JSON.stringify({ type: 'test.burst', n }));
+      const burst = await waitFor(
+        async () => {
+          const b = await app.door.eval('manager', 'return window.__burst');
+          return b.seen.length >= BURST && b;
+        },
+        { what: 'the whole burst', timeout: 30_000 },
+      );
+      assert.deepEqual(burst.seen, Array.from({ length: BURST }, (_, n) => n));
+      // One dispatch per message kept the web process too busy to collect its garbage.
+      assert.ok(burst.dispatches <= BURST / 10, `${burst.dispatches} dispatches for ${BURST} messages`);
     } finally {
       await app.stop();
       await relay.close();

@@ -113,59 +113,15 @@ PageWindow *Windows::find(const std::string &label) const {
   return nullptr;
 }
 
-namespace {
-
-// One fixed function body for every event: the event and its payload go in
-// as arguments, so the page does not compile a new script per event.
-constexpr const char *kDispatchBody =
-    "const lumoth = window.__LUMOTH_INTERNALS__; if (lumoth) lumoth._dispatch(event, JSON.parse(payload));";
-
-// Counts the pages still running the dispatch; WebKit answers on the main
-// thread once the web process has run it (or failed to).
-struct Delivery {
-  std::function<void()> delivered;
-  int waiting = 1;
-  void finish_one() {
-    if (--waiting > 0) return;
-    if (delivered) delivered();
-    delete this;
-  }
-};
-
-// A string variant of the payload, copied once. Trusted: it is UTF-8
-// without NUL bytes already, so GLib need not check a large text again.
-GVariant *payload_variant(std::string_view payload_json) {
-  char *copy = g_strndup(payload_json.data(), payload_json.size());
-  return g_variant_new_from_data(G_VARIANT_TYPE_STRING, copy, payload_json.size() + 1, TRUE, g_free, copy);
-}
-
-void on_dispatched(GObject *view, GAsyncResult *result, gpointer data) {
-  if (JSCValue *value =
-          webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
-    g_object_unref(value);
-  static_cast<Delivery *>(data)->finish_one();
-}
-
-} // namespace
-
 void Windows::dispatch_event(const std::string &label, const std::string &event,
                              std::string_view payload_json, std::function<void()> delivered) {
-  GVariantBuilder builder;
-  g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
-  g_variant_builder_add(&builder, "{sv}", "event", g_variant_new_string(event.c_str()));
-  g_variant_builder_add(&builder, "{sv}", "payload", payload_variant(payload_json));
-  GVariant *arguments = g_variant_ref_sink(g_variant_builder_end(&builder));
-  auto *delivery = new Delivery{std::move(delivered)};
+  auto delivery = std::make_shared<Delivery>(std::move(delivered));
   for (const auto &page : windows_) {
     if (!label.empty() && page->label != label) continue;
     // Events carry the program's state: never into a document of another origin.
     if (!shows_own_page(page->view)) continue;
-    ++delivery->waiting;
-    webkit_web_view_call_async_javascript_function(page->view, kDispatchBody, -1, arguments, nullptr, nullptr,
-                                                   nullptr, on_dispatched, delivery);
+    lanes_.send(page->view, event, payload_json, delivery);
   }
-  g_variant_unref(arguments);
-  delivery->finish_one();
 }
 
 void Windows::edit_active(const char *command) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/gtk/command_channel.hpp"
+#include "shell/gtk/event_lanes.hpp"
 #include "shell/gtk/navigation.hpp"
 #include "shell/gtk/page_window.hpp"
 #include "shell/shell.hpp"
@@ -34,6 +35,7 @@ public:
   // Hands the event to the page of window `label`, or of every window when
   // `label` is empty; `delivered` (may be empty) runs once every page has
   // taken it, so a producer that paces itself by it never outruns the pages.
+  // Events to one page reach it in the order given here.
   // `payload_json` is JSON text, valid UTF-8 without NUL bytes.
   void dispatch_event(const std::string &label, const std::string &event, std::string_view payload_json,
                       std::function<void()> delivered);
@@ -74,6 +76,7 @@ private:
   std::set<std::string> unpainted_; // shown windows whose page has not painted yet
   std::vector<std::size_t> later_;  // windows whose page waits for them
   guint later_timer_ = 0;
+  EventLanes lanes_;
 };
 
 } // namespace lumoth::gtk

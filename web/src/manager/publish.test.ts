@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { NOW, flush, startedManager } from './fake-native';
 import type { FakeNative } from './fake-native';
 import { publish } from './publish';
+import { PUBLISH_BURST, PUBLISHES_PER_SECOND } from './state';
 
 beforeEach(() => {
   vi.useFakeTimers({ now: NOW });
@@ -48,6 +49,29 @@ describe('publishing under a burst of relay messages', () => {
     expect(fake.lastPublished.code).toBe(String(10_000_000 + n));
     // The first goes out at once, the rest share the one after it.
     expect(fake.published.length - published).toBe(Math.min(n, 2));
+  });
+
+  it('under a flood answered at once, publishes after the burst go at most so many a second, the last with the newest state', async () => {
+    const { m, fake } = await startedManager();
+    const published = fake.published.length;
+    const seconds = 3;
+    for (let i = 1; i <= seconds * 1000; i++) {
+      fake.emit('wire', codeMessage(i));
+      await vi.advanceTimersByTimeAsync(1);
+    }
+    const most = PUBLISH_BURST + seconds * PUBLISHES_PER_SECOND + 1;
+    expect(fake.published.length - published).toBeLessThanOrEqual(most);
+    // Not starved either: the rate is kept up.
+    expect(fake.published.length - published).toBeGreaterThanOrEqual((seconds - 1) * PUBLISHES_PER_SECOND);
+    await vi.advanceTimersByTimeAsync(1000 / PUBLISHES_PER_SECOND + 1);
+    expect(m.snapshot.code).toBe(String(10_000_000 + seconds * 1000));
+    expect(fake.lastPublished.code).toBe(m.snapshot.code);
+    // Quiet again, the allowance fills: the next change goes at once.
+    await vi.advanceTimersByTimeAsync((PUBLISH_BURST * 1000) / PUBLISHES_PER_SECOND);
+    const before = fake.published.length;
+    fake.emit('wire', codeMessage(1));
+    await flush();
+    expect(fake.published.length).toBe(before + 1);
   });
 
   it('keeps at most one publish with the native side and sends the newest state when it is answered', async () => {

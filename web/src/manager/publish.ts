@@ -1,5 +1,6 @@
 // Handing the snapshot to the other windows.
-import type { Manager } from './state';
+import { PUBLISH_BURST, PUBLISHES_PER_SECOND } from './state';
+import type { Manager, Publisher } from './state';
 
 /**
  * Publishes the snapshot as it stands now (absent fields left out) and
@@ -11,6 +12,9 @@ import type { Manager } from './state';
  * The pages only ever need the newest snapshot, so the intermediate ones are
  * never missed; under a flood of relay messages publishing each of them
  * outpaced the pages' rendering and piled up garbage in the web process.
+ * For the same reason, after a burst of `PUBLISH_BURST` publishes they go at
+ * most `PUBLISHES_PER_SECOND` times a second: the one due waits for its turn,
+ * still taking in every change made meanwhile.
  *
  * A failed publish is not retried: the next one carries the whole state, and
  * callers that wait must still go on, so this never rejects.
@@ -19,7 +23,24 @@ export function publish(m: Manager): Promise<void> {
   const p = m.publisher;
   if (p.sending) return new Promise((resolve) => p.waiting.push(resolve));
   p.sending = true;
-  return send(m);
+  return whenAllowed(m);
+}
+
+/** Milliseconds until a publish may go; 0 means now, and takes it from the allowance. */
+function turn(p: Publisher, now: number): number {
+  // A clock set back gives nothing, rather than a long wait.
+  const elapsed = Math.max(0, now - p.countedAt);
+  p.allowance = Math.min(PUBLISH_BURST, p.allowance + (elapsed * PUBLISHES_PER_SECOND) / 1000);
+  p.countedAt = now;
+  if (p.allowance < 1) return Math.ceil(((1 - p.allowance) * 1000) / PUBLISHES_PER_SECOND);
+  p.allowance -= 1;
+  return 0;
+}
+
+function whenAllowed(m: Manager): Promise<void> {
+  const wait = turn(m.publisher, m.env.now());
+  if (wait === 0) return send(m);
+  return new Promise((resolve) => m.env.setTimeout(() => resolve(whenAllowed(m)), wait));
 }
 
 async function send(m: Manager): Promise<void> {
@@ -37,7 +58,7 @@ async function send(m: Manager): Promise<void> {
     return;
   }
   // Still sending: calls made from here on wait for the publish after this one.
-  void send(m).then(() => {
+  void whenAllowed(m).then(() => {
     for (const resolve of waiting) resolve();
   });
 }

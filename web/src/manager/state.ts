@@ -4,6 +4,16 @@ import type { Snapshot } from '../relay/snapshot';
 import type { ResultMessage } from '../relay/server-messages';
 import type { ManagerEnv, TimerHandle } from './env';
 
+/**
+ * How many publishes go at once, and how many a second after that. The pages
+ * render at most 60 snapshots a second, so more publishes than that under a
+ * flood of relay messages only copy the snapshot for nothing, and each copy
+ * (written out here, read back by the native side and by every page) was
+ * most of the garbage the web process piled up.
+ */
+export const PUBLISH_BURST = 100;
+export const PUBLISHES_PER_SECOND = 60;
+
 export interface PendingRequest {
   resolve(result: ResultMessage): void;
   reject(failure: RequestFailure): void;
@@ -19,13 +29,17 @@ export class RequestFailure extends Error {
 }
 
 /**
- * The page's publishes: at most one is with the native side; while it is,
- * the callers that come share the one that follows it.
+ * The page's publishes: at most one is with the native side or waiting for
+ * its turn; while it is, the callers that come share the one that follows it.
  */
 export interface Publisher {
   sending: boolean;
   /** Resolves the callers waiting for the publish after the one in flight. */
   waiting: Array<() => void>;
+  /** Publishes that may go at once; refilled with time. */
+  allowance: number;
+  /** When the allowance was last refilled. */
+  countedAt: number;
 }
 
 export interface Manager {
@@ -62,7 +76,7 @@ export function createManager(env: ManagerEnv, server: string, hidden: boolean):
     watchdog: null,
     seenLetters: new Set(),
     requests: new Map(),
-    publisher: { sending: false, waiting: [] },
+    publisher: { sending: false, waiting: [], allowance: PUBLISH_BURST, countedAt: env.now() },
   };
 }
 
