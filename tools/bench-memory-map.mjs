@@ -11,7 +11,7 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { buildDir, descendants, startApp, startDisplay, waitFor, waitForPage } from '../tests/e2e/harness.mjs';
+import { buildDir, descendants, processRole, startApp, startDisplay, waitFor, waitForPage } from '../tests/e2e/harness.mjs';
 import { startTestRelay } from './test-relay.mjs';
 
 const options = { settle: 30, rows: 12 };
@@ -47,18 +47,12 @@ function dirtyByGroup(pid) {
   return groups;
 }
 
-function role(pid, mainPid) {
-  if (pid === mainPid) return 'main';
-  const name = fs.readFileSync(`/proc/${pid}/comm`, 'utf8');
-  return name.startsWith('WebKitWebProc') ? 'web' : name.startsWith('WebKitNetwork') ? 'network' : name.trim();
-}
-
 /** Role -> (group -> kB) over the process and its WebKit processes. */
 function snapshot(mainPid) {
   const roles = new Map();
   for (const pid of descendants(mainPid)) {
     try {
-      roles.set(role(pid, mainPid), dirtyByGroup(pid));
+      roles.set(processRole(pid, mainPid), dirtyByGroup(pid));
     } catch {
       // The process ended between the listing and the read.
     }

@@ -19,7 +19,7 @@ import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
 import { promisify } from 'node:util';
-import { buildDir, descendants, root, startApp, startDisplay, waitFor, waitForPage, xWindows } from '../tests/e2e/harness.mjs';
+import { buildDir, descendants, processRole, root, startApp, startDisplay, waitFor, waitForPage, xWindows } from '../tests/e2e/harness.mjs';
 import { startTestRelay } from './test-relay.mjs';
 
 const run = promisify(execFile);
@@ -41,15 +41,6 @@ function read(file) {
   } catch {
     return null;
   }
-}
-
-/** Short role of a process: main, web, network or its own name. */
-function role(pid, mainPid) {
-  if (pid === mainPid) return 'main';
-  const name = read(`/proc/${pid}/comm`)?.trim() ?? '?';
-  if (name.startsWith('WebKitWebProc')) return 'web';
-  if (name.startsWith('WebKitNetwork')) return 'network';
-  return name;
 }
 
 /** CPU seconds (user + system) used so far by each process of the tree. */
@@ -75,7 +66,7 @@ async function idleCpu(mainPid, seconds) {
   let total = 0;
   for (const [pid, t] of after) {
     const used = t - (before.get(pid) ?? 0);
-    const r = role(pid, mainPid);
+    const r = processRole(pid, mainPid);
     byRole[r] = (byRole[r] ?? 0) + (100 * used) / elapsed;
     total += (100 * used) / elapsed;
   }
@@ -99,7 +90,7 @@ function pss(mainPid) {
   for (const pid of descendants(mainPid)) {
     const rollup = read(`/proc/${pid}/smaps_rollup`) ?? '';
     const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1] ?? 0) / 1024;
-    const r = role(pid, mainPid);
+    const r = processRole(pid, mainPid);
     byRole[r] = (byRole[r] ?? 0) + field('Pss');
     total += field('Pss');
     unique += field('Private_Clean') + field('Private_Dirty');

@@ -281,6 +281,15 @@ export function processName(pid) {
   }
 }
 
+/** Short role of a process of the program's tree: main, web, network or its own name. */
+export function processRole(pid, mainPid) {
+  if (pid === mainPid) return 'main';
+  const name = processName(pid);
+  if (name.startsWith('WebKitWebProc')) return 'web';
+  if (name.startsWith('WebKitNetwork')) return 'network';
+  return name;
+}
+
 /** Runs a compositing manager on the display, as a desktop with transparency has. */
 export async function startCompositor(display) {
   const proc = spawn('xcompmgr', ['-d', display.name], { stdio: 'ignore' });

@@ -70,13 +70,9 @@ Status MemoryShell::create_status_icon(std::span<const std::uint8_t> rgba, const
 void MemoryShell::set_menu_handler(std::function<void(const std::string &)> handler) {
   menu_handler_ = std::move(handler);
 }
-void MemoryShell::emit(const std::string &event, const Json &payload) {
-  std::lock_guard lock(mutex_);
-  emitted_.push_back({"", event, payload});
-}
+void MemoryShell::emit(const std::string &event, const Json &payload) { record({"", event, payload}); }
 void MemoryShell::emit_to(const std::string &label, const std::string &event, const Json &payload) {
-  std::lock_guard lock(mutex_);
-  emitted_.push_back({label, event, payload});
+  record({label, event, payload});
 }
 void MemoryShell::emit_text_to_then(const std::string &label, const std::string &event,
                                     const JsonText &payload, std::function<void()> delivered) {

@@ -1,6 +1,5 @@
 // Handing the snapshot to the other windows.
-import { PUBLISH_BURST, PUBLISHES_PER_SECOND } from './state';
-import type { Manager, Publisher } from './state';
+import type { Manager } from './state';
 
 /**
  * Publishes the snapshot as it stands now (absent fields left out) and
@@ -26,19 +25,8 @@ export function publish(m: Manager): Promise<void> {
   return whenAllowed(m);
 }
 
-/** Milliseconds until a publish may go; 0 means now, and takes it from the allowance. */
-function turn(p: Publisher, now: number): number {
-  // A clock set back gives nothing, rather than a long wait.
-  const elapsed = Math.max(0, now - p.countedAt);
-  p.allowance = Math.min(PUBLISH_BURST, p.allowance + (elapsed * PUBLISHES_PER_SECOND) / 1000);
-  p.countedAt = now;
-  if (p.allowance < 1) return Math.ceil(((1 - p.allowance) * 1000) / PUBLISHES_PER_SECOND);
-  p.allowance -= 1;
-  return 0;
-}
-
 function whenAllowed(m: Manager): Promise<void> {
-  const wait = turn(m.publisher, m.env.now());
+  const wait = m.publisher.allowance.take(m.env.now());
   if (wait === 0) return send(m);
   return new Promise((resolve) => m.env.setTimeout(() => resolve(whenAllowed(m)), wait));
 }

@@ -1,5 +1,7 @@
 // The manager page's private state: one record for the page's whole life.
 import { initialSnapshot } from '../relay/snapshot';
+import { createAllowance } from '../relay/allowance';
+import type { Allowance } from '../relay/allowance';
 import type { Snapshot } from '../relay/snapshot';
 import type { ResultMessage } from '../relay/server-messages';
 import type { ManagerEnv, TimerHandle } from './env';
@@ -36,10 +38,8 @@ export interface Publisher {
   sending: boolean;
   /** Resolves the callers waiting for the publish after the one in flight. */
   waiting: Array<() => void>;
-  /** Publishes that may go at once; refilled with time. */
-  allowance: number;
-  /** When the allowance was last refilled. */
-  countedAt: number;
+  /** When the next publish may go. */
+  allowance: Allowance;
 }
 
 export interface Manager {
@@ -76,7 +76,11 @@ export function createManager(env: ManagerEnv, server: string, hidden: boolean):
     watchdog: null,
     seenLetters: new Set(),
     requests: new Map(),
-    publisher: { sending: false, waiting: [], allowance: PUBLISH_BURST, countedAt: env.now() },
+    publisher: {
+      sending: false,
+      waiting: [],
+      allowance: createAllowance(PUBLISH_BURST, PUBLISHES_PER_SECOND, env.now()),
+    },
   };
 }
 

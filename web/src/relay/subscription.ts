@@ -2,6 +2,7 @@
 import { dequal } from 'dequal/lite';
 import { useEffect, useState } from 'preact/hooks';
 import { queryParam } from '../boot';
+import { createAllowance } from './allowance';
 import * as shell from '../shell';
 import type { Unlisten } from '../shell';
 import { demoSnapshot, initialSnapshot } from './snapshot';
@@ -79,27 +80,17 @@ export function subscribeSnapshot(
   let stopped = false;
   let eventSeen = false;
   let unlisten: Unlisten | undefined;
-  let allowance = SNAPSHOT_BURST;
-  let countedAt = Date.now();
+  const allowance = createAllowance(SNAPSHOT_BURST, SNAPSHOTS_PER_SECOND, Date.now());
   let timer: ReturnType<typeof setTimeout> | undefined;
-
-  const refill = () => {
-    const now = Date.now();
-    // A clock set back gives nothing, rather than a long wait.
-    const elapsed = Math.max(0, now - countedAt);
-    allowance = Math.min(SNAPSHOT_BURST, allowance + (elapsed * SNAPSHOTS_PER_SECOND) / 1000);
-    countedAt = now;
-  };
 
   const show = () => {
     timer = undefined;
     if (stopped) return;
-    refill();
-    if (allowance < 1) {
-      timer = setTimeout(show, Math.ceil(((1 - allowance) * 1000) / SNAPSHOTS_PER_SECOND));
+    const wait = allowance.take(Date.now());
+    if (wait > 0) {
+      timer = setTimeout(show, wait);
       return;
     }
-    allowance -= 1;
     onChange(held);
   };
 
