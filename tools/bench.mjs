@@ -14,6 +14,7 @@
 // The program runs as users run it: WEBKIT_DISABLE_COMPOSITING_MODE is left
 // unset (the end-to-end harness sets it).
 import { execFile, execFileSync, spawn } from 'node:child_process';
+import { randomUUID } from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -270,33 +271,61 @@ async function desktopRun(display, relay, n) {
   console.error(`run ${n + 1} of ${options.runs} done`);
 }
 
-// Publish to render: the manager page publishes a snapshot whose room holds
-// `count` chat messages; the time runs until the panel's page has stopped
-// changing its DOM (its last mutation), measured on the pages' shared clock.
+// Publish to render, as the relay makes the program publish: the test relay
+// pushes a paired state whose room holds `count` chat messages (more than a
+// relay keeps for a pair is a relay out of step, and the program keeps only
+// its newest) beside 100 days and 200 letters, then one more letter arrives
+// while all that is stored. The time runs
+// from the relay's send until the panel's page has stopped changing its DOM
+// (its last mutation); the program's pages and this script share the clock.
 const QUIET_MS = 400;
+const BENCH_PAIR = 'bench-pair';
+const BENCH_PEER = 'bench-peer';
+const BENCH_DAYS = 100;
+const BENCH_LETTERS = 200;
 
-function roomWith(count, base) {
+function benchState(self, count) {
+  const profile = { nickname: '小满', color: 'peach', mood: 'normal', activity: 'free', expires: 0, updated: 0 };
   const chat = Array.from({ length: count }, (_, i) => ({
     id: `bench-${i}`,
-    sender: i % 2 ? 'peer' : 'me',
+    sender: i % 2 ? BENCH_PEER : self,
     text: `第 ${i} 条消息：今天也要好好吃饭`,
     at: 1_700_000_000_000 + i * 60_000,
     citations: [],
   }));
   return {
-    ...(base ?? { self: 'me', mine: { chatAI: false, tasks: false }, peer: { chatAI: false, tasks: false }, aiReady: false, quota: { used: 0, limit: 20 }, busy: false, memories: [], tasks: [] }),
-    chat,
+    type: 'state',
+    dnd: false,
+    receive: true,
+    paired: { id: BENCH_PAIR, peerId: BENCH_PEER },
+    profile,
+    peerProfile: { ...profile, nickname: '阿遥' },
+    days: Array.from({ length: BENCH_DAYS }, (_, i) => ({
+      id: `bench-day-${i}`,
+      title: `第 ${i} 个日子`,
+      date: `2030-${String(1 + (i % 12)).padStart(2, '0')}-${String(1 + (i % 28)).padStart(2, '0')}`,
+      kind: 'anniversary',
+      annual: true,
+      remind: 3,
+      accepted: true,
+      creator: self,
+    })),
+    peerOnline: true,
+    peerAvailable: true,
+    room: { self, mine: { chatAI: false, tasks: false }, peer: { chatAI: false, tasks: false }, aiReady: false, quota: { used: 0, limit: 20 }, busy: false, chat, memories: [], tasks: [] },
   };
 }
 
-async function publishToRender(app, count) {
-  const base = await app.door.eval('panel', 'return await window.__LUMOTH_INTERNALS__.invoke("get_snapshot", {})');
-  // Each measure starts from the same paired room with an empty chat.
-  if (count > 0) await publishToRender(app, 0);
+function benchLetter() {
+  const at = Date.now();
+  return { id: randomUUID(), pairId: BENCH_PAIR, kind: 'note', text: '晚上一起散步吧', at, expires: at + 3_600_000 };
+}
+
+/** Sends `message` from the relay; resolves with the panel's times, in ms from the send. */
+async function relayToRender(app, relay, user, message) {
   await app.door.eval(
     'panel',
     `window.__benchLast = 0;
-     window.__benchFirst = 0;
      window.__benchEvent = 0;
      // After the page's own listener: the payload is parsed and handed to the page.
      window.__benchListener ??= window.__LUMOTH_INTERNALS__.listen('snapshot', () => {
@@ -304,48 +333,42 @@ async function publishToRender(app, count) {
      });
      window.__benchObserver ??= new MutationObserver(() => {
        window.__benchLast = performance.timeOrigin + performance.now();
-       window.__benchFirst ||= window.__benchLast;
      });
      window.__benchObserver.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
      return true;`,
   );
-  // Paired, so that the panel shows the room.
-  const snapshot = { ...base, paired: base.paired ?? { id: 'bench-pair', peerId: 'peer' }, room: roomWith(count, base.room) };
-  const [sent, answered] = await app.door.eval(
-    'manager',
-    `const at = performance.timeOrigin + performance.now();
-     await window.__LUMOTH_INTERNALS__.invoke("publish", { snapshot: ${JSON.stringify(snapshot)} });
-     return [at, performance.timeOrigin + performance.now()];`,
-  );
+  const sent = Date.now();
+  relay.push(user, message);
   let last = 0;
   let steadySince = Date.now();
   await waitFor(
     async () => {
       const now = await app.door.eval('panel', 'return window.__benchLast');
       if (now !== last) [last, steadySince] = [now, Date.now()];
-      // The empty room may already be shown: then nothing changes.
-      return (last > 0 || count === 0) && Date.now() - steadySince > QUIET_MS;
+      return last > 0 && Date.now() - steadySince > QUIET_MS;
     },
     { what: 'the panel to render the snapshot', timeout: 30000, interval: 50 },
   );
-  const [first, event] = await app.door.eval(
-    'panel',
-    'window.__benchObserver.disconnect(); return [window.__benchFirst, window.__benchEvent];',
-  );
-  return { answered: answered - sent, event: event - sent, first: first - sent, last: last - sent };
+  const event = await app.door.eval('panel', 'window.__benchObserver.disconnect(); return window.__benchEvent;');
+  return { event: event - sent, last: last - sent };
 }
 
 async function publishRuns(display, relay) {
   const program = await startProgram(display, relay);
+  const user = (await waitFor(() => relay.users.find((u) => u.socket), { what: 'the program on the relay' })).id;
   try {
     for (let n = 0; n < options.runs; n++) {
       for (const count of [10, 1000, 10000]) {
-        const times = await publishToRender(program.app, count);
+        // Each measure starts from the same paired room with one message.
+        await relayToRender(program.app, relay, user, benchState(user, 1));
+        const letters = Array.from({ length: BENCH_LETTERS }, benchLetter);
+        await relayToRender(program.app, relay, user, { type: 'letters.sync', actions: letters, reads: [], replied: [] });
         const label = `${String(count).padStart(5)} chat messages`;
-        record(`publish: ${label}, publish call answered`, times.answered, 'ms');
-        record(`publish: ${label}, panel's page has the event`, times.event, 'ms');
-        record(`publish: ${label}, panel's first change`, times.first, 'ms');
-        record(`publish: ${label}, panel settled (goal ≤ 50)`, times.last, 'ms');
+        const state = await relayToRender(program.app, relay, user, benchState(user, count));
+        record(`publish: ${label} arrive, panel's page has the event`, state.event, 'ms');
+        record(`publish: ${label} arrive, panel settled`, state.last, 'ms');
+        const letter = await relayToRender(program.app, relay, user, { type: 'action.received', action: benchLetter() });
+        record(`publish: ${label} stored, a letter arrives, panel settled (goal ≤ 50)`, letter.last, 'ms');
       }
     }
   } finally {

@@ -13,6 +13,12 @@ export const DRAWING_POINTS_MAX = 5_000;
 export const DRAWING_TEXT_MAX = 160_000;
 
 export const CHAT_TEXT_MAX = 2_000;
+/**
+ * The chat messages of a room the client keeps, the newest: as many as the relay stores for
+ * a pair. Every publish carries the room to both pages, so a relay that sends more would
+ * make every change cost more than the pages can show.
+ */
+export const CHAT_KEPT = 1_000;
 export const MEMORY_TEXT_MAX = 300;
 export const TASK_GOAL_MAX = 500;
 export const SUGGESTION_SOURCES_MAX = 8;

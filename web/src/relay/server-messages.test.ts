@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { checkServerMessage, listOf } from './server-messages';
+import { checkServerMessage, listOf, newestOf } from './server-messages';
+import { CHAT_KEPT } from './limits';
 import { z } from 'zod';
 
 describe('server messages', () => {
@@ -45,5 +46,28 @@ describe('server messages', () => {
 
   it('a list keeps the items that pass, in their order', () => {
     expect(listOf(z.number()).parse([1, 'two', 3, null, 4])).toEqual([1, 3, 4]);
+  });
+
+  it.each([
+    ['fewer than asked', [1, 2], [1, 2]],
+    ['as many as asked', [1, 2, 3], [1, 2, 3]],
+    ['more than asked: the newest, in their order', [1, 2, 3, 4, 5], [3, 4, 5]],
+    ['bad items do not count', [1, 2, 'x', 3, null], [1, 2, 3]],
+    ['none', [], []],
+  ])('the newest of a list: %s', (_name, items, kept) => {
+    expect(newestOf(z.number(), 3).parse(items)).toEqual(kept);
+  });
+
+  it("keeps the newest messages of a room's chat and search up to the kept number", () => {
+    const message = (i: number) => ({ id: `m${i}`, sender: 'a', text: `${i}`, at: i, citations: [] });
+    const many = Array.from({ length: CHAT_KEPT + 500 }, (_, i) => message(i));
+    const room = { self: 'a', mine: { chatAI: false, tasks: false }, peer: { chatAI: false, tasks: false }, aiReady: true, quota: { used: 0, limit: 20 }, busy: false, chat: many, search: many, memories: [], tasks: [] };
+    const checked = checkServerMessage({ type: 'state', dnd: false, receive: true, profile: { nickname: 'a', color: 'peach', mood: 'normal', activity: 'free', expires: 0, updated: 0 }, room });
+    if (checked === 'other' || checked === 'malformed' || checked.type !== 'state') throw new Error('the state was refused');
+    for (const list of [checked.room!.chat, checked.room!.search!]) {
+      expect(list).toHaveLength(CHAT_KEPT);
+      expect(list[0].id).toBe('m500');
+      expect(list.at(-1)!.id).toBe(`m${CHAT_KEPT + 499}`);
+    }
   });
 });

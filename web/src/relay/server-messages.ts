@@ -4,7 +4,7 @@
 import { z } from 'zod';
 import { textUpTo, time } from './fields';
 import { actionSchema, pairRequestSchema, pairingCodeText, pairingSchema, profileSchema, storedDaySchema, weatherDataSchema } from './records';
-import { CITY_ID_MAX } from './limits';
+import { CHAT_KEPT, CITY_ID_MAX } from './limits';
 import { chatMessageSchema, gameSchema, memorySchema, petPhotoSchema, roomSchema, sharedPetSchema, suggestionSchema, taskSchema } from './room-records';
 
 /** The `rid` of the result that answers the opening auth message. */
@@ -18,6 +18,21 @@ export function listOf<T extends z.ZodType>(item: T) {
       return r.success ? [r.data as z.output<T>] : [];
     }),
   );
+}
+
+/**
+ * The newest `count` items that pass `item`, in their order; older ones are not even
+ * checked. The list's last item is its newest.
+ */
+export function newestOf<T extends z.ZodType>(item: T, count: number) {
+  return z.array(z.unknown()).transform((items) => {
+    const kept: z.output<T>[] = [];
+    for (let i = items.length - 1; i >= 0 && kept.length < count; i--) {
+      const r = item.safeParse(items[i]);
+      if (r.success) kept.push(r.data as z.output<T>);
+    }
+    return kept.reverse();
+  });
 }
 
 /** Absent or null reads as absent. */
@@ -45,8 +60,8 @@ const receivedTaskSchema = taskSchema.extend({
 const receivedPetSchema = sharedPetSchema.extend({ photos: listOf(petPhotoSchema).optional() });
 
 const receivedRoomSchema = roomSchema.extend({
-  chat: listOf(chatMessageSchema),
-  search: listOf(chatMessageSchema).optional(),
+  chat: newestOf(chatMessageSchema, CHAT_KEPT),
+  search: newestOf(chatMessageSchema, CHAT_KEPT).optional(),
   memories: listOf(memorySchema),
   tasks: listOf(receivedTaskSchema),
   suggestions: listOf(suggestionSchema).optional(),
