@@ -3,8 +3,6 @@ import type { ReceiptPhase } from '../relay/labels';
 import type { Snapshot } from '../relay/snapshot';
 
 export const RECEIPTS_KEPT = 40;
-/** Receipts for ids not among my sends, which only an acknowledgement brought. */
-export const ACKED_ONLY_KEPT = 40;
 export const READS_KEPT = 20;
 export const REPLIED_KEPT = 20;
 
@@ -29,23 +27,18 @@ export function markSending(s: Pick<Snapshot, 'receipts' | 'receiptOrder'>, id: 
 }
 
 /**
- * Stores an acknowledgement's phase, also for an id that is not among my sends;
- * of those only the latest 40 stay, so a relay that acknowledges ids without
- * end cannot grow the snapshot without end.
+ * Stores an acknowledgement's phase for one of my listed sends; false when the
+ * id is not among them. Nothing shows a receipt for any other id, and a relay
+ * that acknowledged ids without end made each a new property name in every
+ * page's copy of the snapshot, which the web process kept until a full
+ * garbage collection.
  */
 export function storeAcknowledgement(
   s: Pick<Snapshot, 'receipts' | 'receiptOrder'>,
   id: string,
   phase: ReceiptPhase,
-): void {
-  const listed = new Set(s.receiptOrder);
-  if (listed.has(id)) {
-    s.receipts[id] = phase;
-    return;
-  }
-  // Moved to the end, so that the oldest unlisted ones come first.
-  delete s.receipts[id];
+): boolean {
+  if (!s.receiptOrder.includes(id)) return false;
   s.receipts[id] = phase;
-  const unlisted = Object.keys(s.receipts).filter((x) => !listed.has(x));
-  for (const old of unlisted.slice(0, -ACKED_ONLY_KEPT)) delete s.receipts[old];
+  return true;
 }

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Action } from '../relay/records';
 import { GESTURES_KEPT, keepActions } from './actions';
-import { ACKED_ONLY_KEPT, RECEIPTS_KEPT } from './receipts';
+import { RECEIPTS_KEPT } from './receipts';
 import { roomWith } from '../pet/testing';
 import { NOW, PAIR, action, flush, profile, stateMessage, startedManager } from './fake-native';
 
@@ -304,36 +304,34 @@ describe('other server messages', () => {
     expect(m.seenLetters.has('x')).toBe(true);
   });
 
-  it('action.ack stores the phase even for an id that is not listed', async () => {
-    const { fake } = await startedManager();
+  it('action.ack of an id that is not among my sends changes nothing and is not published', async () => {
+    const { m, fake } = await startedManager();
+    m.snapshot.receiptOrder = ['mine'];
+    m.snapshot.receipts.mine = 'sending';
+    const published = fake.published.length;
     fake.emit('wire', { type: 'action.ack', id: 'not-mine', phase: 'shown' });
     await flush();
-    expect(fake.lastPublished.receipts).toEqual({ 'not-mine': 'shown' });
-    expect(fake.lastPublished.receiptOrder).toEqual([]);
+    expect(fake.published.length).toBe(published);
+    expect(m.snapshot.receipts).toEqual({ mine: 'sending' });
   });
 
-  it.each([ACKED_ONLY_KEPT, ACKED_ONLY_KEPT + 1, 5_000])(
-    '%i acknowledgements of ids not mine keep only the latest few, and every receipt of mine',
-    async (n) => {
-      const { m, fake } = await startedManager();
-      const mine = Array.from({ length: RECEIPTS_KEPT }, (_, i) => `mine-${i}`);
-      m.snapshot.receiptOrder = [...mine];
-      for (const id of mine) m.snapshot.receipts[id] = 'accepted';
-      for (let i = 0; i < n; i++) {
-        fake.emit('wire', { type: 'action.ack', id: `other-${i}`, phase: 'received' });
-        // Acknowledgements of my own sends, old and new, are kept among them.
-        if (i % 100 === 0) fake.emit('wire', { type: 'action.ack', id: mine[(i / 100) % mine.length], phase: 'shown' });
-      }
-      await flush();
-      const receipts = fake.lastPublished.receipts;
-      const others = Object.keys(receipts).filter((id) => id.startsWith('other-'));
-      const kept = Math.min(n, ACKED_ONLY_KEPT);
-      expect(others).toEqual(Array.from({ length: kept }, (_, i) => `other-${n - kept + i}`));
-      expect(mine.every((id) => receipts[id] !== undefined)).toBe(true);
-      expect(receipts[mine[0]]).toBe('shown');
-      expect(fake.lastPublished.receiptOrder).toEqual(mine);
-    },
-  );
+  it('under a stream of acknowledgements of ids not mine, every receipt of mine is kept and updated', async () => {
+    const { m, fake } = await startedManager();
+    const mine = Array.from({ length: RECEIPTS_KEPT }, (_, i) => `mine-${i}`);
+    m.snapshot.receiptOrder = [...mine];
+    for (const id of mine) m.snapshot.receipts[id] = 'accepted';
+    // 30 of my 40 sends are acknowledged among them.
+    for (let i = 0; i < 3_000; i++) {
+      fake.emit('wire', { type: 'action.ack', id: `other-${i}`, phase: 'received' });
+      if (i % 100 === 0) fake.emit('wire', { type: 'action.ack', id: mine[i / 100], phase: 'shown' });
+    }
+    await flush();
+    const receipts = fake.lastPublished.receipts;
+    expect(Object.keys(receipts).sort()).toEqual([...mine].sort());
+    expect(receipts[mine[0]]).toBe('shown');
+    expect(receipts[mine[RECEIPTS_KEPT - 1]]).toBe('accepted');
+    expect(fake.lastPublished.receiptOrder).toEqual(mine);
+  });
 
   const unknown: Array<[string, unknown]> = [
     ['an unknown type', { type: 'room.update', room: { self: 'x' } }],

@@ -69,7 +69,7 @@ export async function handleWire(m: Manager, payload: unknown): Promise<void> {
         if (!actionReceived(m, message)) return;
         break;
       case 'action.ack':
-        storeAcknowledgement(m.snapshot, message.id, message.phase);
+        if (!storeAcknowledgement(m.snapshot, message.id, message.phase)) return;
         break;
     }
   }
