@@ -20,7 +20,16 @@ import type { Manager } from './state';
  */
 export function publish(m: Manager): Promise<void> {
   const p = m.publisher;
-  if (p.sending) return new Promise((resolve) => p.waiting.push(resolve));
+  if (p.sending) {
+    // One promise for all of them: under a flood of relay messages a promise
+    // each lived until the next publish, long enough to reach the old generation.
+    if (!p.next) {
+      let resolve = () => {};
+      const done = new Promise<void>((r) => (resolve = r));
+      p.next = { done, resolve };
+    }
+    return p.next.done;
+  }
   p.sending = true;
   return whenAllowed(m);
 }
@@ -33,20 +42,18 @@ function whenAllowed(m: Manager): Promise<void> {
 
 async function send(m: Manager): Promise<void> {
   const p = m.publisher;
-  const snapshot: unknown = JSON.parse(JSON.stringify(m.snapshot));
   try {
-    await m.env.invoke('publish', { snapshot });
+    // The copy is not kept in a local: it would live until the answer comes.
+    await m.env.invoke('publish', { snapshot: JSON.parse(JSON.stringify(m.snapshot)) as unknown });
   } catch {
     // The next publish carries the state.
   }
-  const waiting = p.waiting;
-  p.waiting = [];
-  if (waiting.length === 0) {
+  const next = p.next;
+  p.next = null;
+  if (!next) {
     p.sending = false;
     return;
   }
   // Still sending: calls made from here on wait for the publish after this one.
-  void whenAllowed(m).then(() => {
-    for (const resolve of waiting) resolve();
-  });
+  void whenAllowed(m).then(next.resolve);
 }

@@ -36,8 +36,11 @@ export class RequestFailure extends Error {
  */
 export interface Publisher {
   sending: boolean;
-  /** Resolves the callers waiting for the publish after the one in flight. */
-  waiting: Array<() => void>;
+  /**
+   * The publish after the one in flight, which every caller that comes
+   * meanwhile shares; null while none has asked for it.
+   */
+  next: { done: Promise<void>; resolve: () => void } | null;
   /** When the next publish may go. */
   allowance: Allowance;
 }
@@ -78,7 +81,7 @@ export function createManager(env: ManagerEnv, server: string, hidden: boolean):
     requests: new Map(),
     publisher: {
       sending: false,
-      waiting: [],
+      next: null,
       allowance: createAllowance(PUBLISH_BURST, PUBLISHES_PER_SECOND, env.now()),
     },
   };

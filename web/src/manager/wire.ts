@@ -36,11 +36,13 @@ function acknowledgeReceived(m: Manager, id: string): void {
 /**
  * Handles one `wire` event. Every snapshot change happens before the first wait. A
  * message of a known type that fails its check is dropped without a trace, so the
- * messages after it are handled as if it had never come.
+ * messages after it are handled as if it had never come. Not an async function: a
+ * suspended call per message, kept until the next publish, was garbage that a flood
+ * of relay messages moved into the old generation.
  */
-export async function handleWire(m: Manager, payload: unknown): Promise<void> {
+export function handleWire(m: Manager, payload: unknown): Promise<void> {
   const message = checkServerMessage(payload);
-  if (message === 'malformed') return;
+  if (message === 'malformed') return Promise.resolve();
   // Any other type, perhaps from a newer relay, changes nothing but is published.
   if (message !== 'other') {
     switch (message.type) {
@@ -52,7 +54,7 @@ export async function handleWire(m: Manager, payload: unknown): Promise<void> {
         applyState(m, message);
         break;
       case 'letters.sync':
-        if (!lettersSync(m, message)) return;
+        if (!lettersSync(m, message)) return Promise.resolve();
         break;
       case 'pair.code':
         setOrRemove(m.snapshot, 'code', message.code);
@@ -66,14 +68,14 @@ export async function handleWire(m: Manager, payload: unknown): Promise<void> {
         m.snapshot.notice = NOTICE.pairRevoked;
         break;
       case 'action.received':
-        if (!actionReceived(m, message)) return;
+        if (!actionReceived(m, message)) return Promise.resolve();
         break;
       case 'action.ack':
-        if (!storeAcknowledgement(m.snapshot, message.id, message.phase)) return;
+        if (!storeAcknowledgement(m.snapshot, message.id, message.phase)) return Promise.resolve();
         break;
     }
   }
-  await publish(m);
+  return publish(m);
 }
 
 async function transportClosed(m: Manager): Promise<void> {
