@@ -4,7 +4,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { root, startApp, startDisplay, waitForPage, xWindows, waitFor } from './harness.mjs';
 
-/** One of the sprite sheets the program was built with. */
+/** One of the sprite images the program was built with. */
 function spriteSheet() {
   return fs.readdirSync(path.join(root, 'dist/assets')).find((f) => f.endsWith('.png'));
 }

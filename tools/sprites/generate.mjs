@@ -1,10 +1,11 @@
 #!/usr/bin/env node
-// Draws the three sprite sheets into web/src/assets. With --contact DIR it also writes,
-// for review, each sheet on a checkerboard with its cell grid.
-import { mkdirSync, writeFileSync } from 'node:fs';
+// Draws the three sprite sheets and writes their pieces, the images the pages load, into
+// web/src/assets. With --contact DIR it also writes, for review, each whole sheet on a
+// checkerboard with its cell grid.
+import { mkdirSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { SHEET_NAMES, SHEET_SIZE, renderSheet, renderSvg, sheetCells, sheetSvg } from './sheets.mjs';
+import { SHEET_NAMES, SHEET_SIZE, renderPieces, renderSvg, sheetCells, sheetPieces, sheetSvg } from './sheets.mjs';
 
 const assets = fileURLToPath(new URL('../../web/src/assets/', import.meta.url));
 const args = process.argv.slice(2);
@@ -14,9 +15,16 @@ const only = args.filter((a, i) => !a.startsWith('--') && i !== contactAt + 1);
 
 for (const name of SHEET_NAMES) {
   if (only.length && !only.includes(name)) continue;
-  const png = renderSheet(name);
-  writeFileSync(join(assets, `${name}.png`), png);
-  console.log(`${name}.png ${png.length} bytes`);
+  // A piece this sheet no longer has must not linger in the bundle.
+  const mine = new Set(sheetPieces(name).map((p) => `${p.file}.png`));
+  const prefix = sheetPieces(name)[0].file.replace(/-[^-]+$/, '-');
+  for (const f of readdirSync(assets)) if (f.startsWith(prefix) && f.endsWith('.png') && !mine.has(f)) rmSync(join(assets, f));
+  let bytes = 0;
+  for (const piece of renderPieces(name)) {
+    writeFileSync(join(assets, `${piece.file}.png`), piece.png);
+    bytes += piece.png.length;
+  }
+  console.log(`${name}: ${mine.size} pieces, ${bytes} bytes`);
   if (contactDir) {
     mkdirSync(contactDir, { recursive: true });
     const grid = sheetCells(name)

@@ -6,6 +6,7 @@ import { g, round } from './svg.mjs';
 
 const require = createRequire(new URL('../../web/package.json', import.meta.url));
 const { Resvg } = require('@resvg/resvg-js');
+const { PNG } = require('pngjs');
 
 export const SHEET_SIZE = 1254;
 
@@ -68,8 +69,27 @@ export function renderSheet(name) {
   return renderSvg(sheetSvg(name)).asPng();
 }
 
-/** The sheet's raw RGBA pixels. */
-export function renderSheetPixels(name) {
-  const r = renderSvg(sheetSvg(name));
-  return { width: r.width, height: r.height, pixels: r.pixels };
+/**
+ * The images the pages load, each a rectangle of its sheet: one per cool-cat frame, which
+ * shows alone, and one strip per pet pose, whose six frames play in turn. A page decodes
+ * only the pieces it draws instead of a whole 6 MB sheet for one figure.
+ */
+export function sheetPieces(name) {
+  const cells = sheetCells(name);
+  if (name === 'cool-cat-atlas-v1') {
+    return cells.map((c, n) => ({ file: `cool-cat-v1-${n}`, x: c.x, y: c.y, width: c.width, height: c.height }));
+  }
+  const kind = name === 'house-cat-atlas-v1' ? 'cat' : 'dog';
+  const rows = PET_EDGES[kind].rows;
+  return PET_POSES.map((pose, row) => ({ file: `house-${kind}-v1-${pose}`, x: 0, y: rows[row], width: SHEET_SIZE, height: rows[row + 1] - rows[row] }));
+}
+
+/** Each piece of the sheet as a PNG file's bytes, cut from one rendering of the whole sheet. */
+export function renderPieces(name) {
+  const sheet = PNG.sync.read(renderSheet(name));
+  return sheetPieces(name).map((piece) => {
+    const png = new PNG({ width: piece.width, height: piece.height });
+    PNG.bitblt(sheet, png, piece.x, piece.y, piece.width, piece.height, 0, 0);
+    return { ...piece, png: PNG.sync.write(png, { colorType: 6, deflateLevel: 9, deflateStrategy: 0 }) };
+  });
 }

@@ -12,16 +12,18 @@ const { shots, check, finish, openPage } = await openBrowserCheck({ name: 'page'
 const open = (query, options = {}) =>
   openPage(query, { ready: 'main', context: { viewport: { width: 760, height: 900 }, ...options }, fonts: false });
 
-/** Natural sizes of the sheet images that the page's drawings point at. */
+/** Natural sizes of the sprite pieces that the page's drawings point at. */
 async function sheetSizes(page, selector) {
   return page.evaluate(async (sel) => {
-    const hrefs = [...new Set([...document.querySelectorAll(sel)].map((i) => i.getAttribute('href')))];
+    // Each distinct file with the size the page lays it out at and the size it has.
+    const images = new Map([...document.querySelectorAll(sel)].map((i) => [i.getAttribute('href'), i]));
     return Promise.all(
-      hrefs.map(async (href) => {
+      [...images].map(async ([href, image]) => {
         const img = new Image();
         img.src = href;
         await img.decode();
-        return { href, width: img.naturalWidth, height: img.naturalHeight };
+        const laid = { width: Number(image.getAttribute('width')), height: Number(image.getAttribute('height')) };
+        return { href, width: img.naturalWidth, height: img.naturalHeight, laid };
       }),
     );
   }, selector);
@@ -101,11 +103,12 @@ async function inkShare(locator) {
     const frames = await page.$$eval('.pet-art.cool-cat', (els) => els.map((e) => Number(e.getAttribute('data-frame'))));
     expect(JSON.stringify(frames) === JSON.stringify([0, 1, 2, 3, 4, 5, 6, 7, 8, 0, 9, 10, 11, 3, 13, 12, 8]), `frames ${frames}`);
   });
-  await check('design cool-cat: the sheet loads from assets at 1254 by 1254', async () => {
+  await check('design cool-cat: each figure loads its own frame from assets at its laid-out size', async () => {
+    const frames = await page.$$eval('.pet-art.cool-cat', (els) => els.map((e) => [e.getAttribute('data-frame'), e.querySelector('image').getAttribute('href')]));
+    for (const [frame, href] of frames) expect(new RegExp(`/assets/cool-cat-v1-${frame}-[\\w-]+\\.png$`).test(href), `frame ${frame}: href ${href}`);
     const sizes = await sheetSizes(page, '.cat-sprite image');
-    expect(sizes.length === 1, `sheets ${JSON.stringify(sizes)}`);
-    expect(/\/assets\/cool-cat-atlas-v1-[\w-]+\.png$/.test(sizes[0].href), `href ${sizes[0].href}`);
-    expect(sizes[0].width === 1254 && sizes[0].height === 1254, `size ${sizes[0].width}x${sizes[0].height}`);
+    expect(sizes.length === 14, `frame files ${JSON.stringify(sizes)}`);
+    for (const s of sizes) expect(s.width === s.laid.width && s.height === s.laid.height, `${s.href}: ${s.width}x${s.height}, laid out ${s.laid.width}x${s.laid.height}`);
   });
   await check('design cool-cat: every figure shows a drawing', async () => {
     await page.evaluate(() => document.fonts.ready);
@@ -123,13 +126,13 @@ async function inkShare(locator) {
 // ---------- animals view ----------
 {
   const { page, context, errors } = await open('?view=animals');
-  await check('animals: two cards with sprites from both sheets at 1254 by 1254', async () => {
+  await check('animals: two cards with sprites from both kinds\' idle strips, 1254 wide', async () => {
     expect((await page.locator('main.animal-gallery .card.house').count()) === 2, 'cards');
     const sizes = await sheetSizes(page, '.animal-sprite image');
-    expect(sizes.length === 2, `sheets ${JSON.stringify(sizes)}`);
+    expect(sizes.length === 2, `strips ${JSON.stringify(sizes)}`);
     for (const s of sizes) {
-      expect(/\/assets\/house-(cat|dog)-atlas-v1-[\w-]+\.png$/.test(s.href), `href ${s.href}`);
-      expect(s.width === 1254 && s.height === 1254, `${s.href}: ${s.width}x${s.height}`);
+      expect(/\/assets\/house-(cat|dog)-v1-idle-[\w-]+\.png$/.test(s.href), `href ${s.href}`);
+      expect(s.width === 1254 && s.width === s.laid.width && s.height === s.laid.height, `${s.href}: ${s.width}x${s.height}, laid out ${s.laid.width}x${s.laid.height}`);
     }
     const sprites = page.locator('.animal-sprite');
     for (let i = 0; i < 2; i++) {

@@ -21,13 +21,14 @@ const sent = (page) => page.evaluate(() => window.__sent);
 const section = (page) => page.locator('.shared-pet');
 const sectionButton = (page, name) => section(page).locator(':scope > * button, .pet-home > .row button, .pet-home .pet-proposal button').filter({ hasText: name }).first();
 const petPose = (page) => page.locator('.pet-home > .animal-sprite').getAttribute('data-pose');
-/** The sheet inside a sprite has loaded and has its natural size. */
+/** The pose strip inside a sprite has loaded and has the size the sprite lays it out at. */
 async function sheetLoaded(page, selector) {
   return page.locator(`${selector} image`).first().evaluate(
     (image) =>
       new Promise((resolve) => {
         const probe = new Image();
-        probe.onload = () => resolve(probe.naturalWidth === 1254 && probe.naturalHeight === 1254);
+        probe.onload = () =>
+          resolve(probe.naturalWidth === Number(image.getAttribute('width')) && probe.naturalHeight === Number(image.getAttribute('height')));
         probe.onerror = () => resolve(false);
         probe.src = image.getAttribute('href');
       }),
@@ -41,7 +42,7 @@ async function sheetLoaded(page, selector) {
     expect((await section(page).locator('h2').textContent()) === '我们一起养大的小家伙', 'heading');
     const sprite = page.locator('.pet-adopt .animal-sprite');
     expect((await sprite.getAttribute('aria-label')) === '小猫 · 待机', 'cat sprite');
-    expect(await sheetLoaded(page, '.pet-adopt .animal-sprite'), 'cat sheet not loaded');
+    expect(await sheetLoaded(page, '.pet-adopt .animal-sprite'), 'cat strip not loaded');
     expect((await page.locator('.pet-adopt').getByText('宠物图片暂未加载').count()) === 0, 'image failed');
     const s = await box(page, '.pet-adopt .animal-sprite');
     const sec = await box(page, '.shared-pet');
@@ -51,7 +52,7 @@ async function sheetLoaded(page, selector) {
     expect(near(label.x, sec.x, 1), 'label not aligned left');
     await page.getByRole('combobox', { name: '想养谁？' }).selectOption('dog');
     expect((await sprite.getAttribute('aria-label')) === '小狗 · 待机', 'dog sprite');
-    expect(await sheetLoaded(page, '.pet-adopt .animal-sprite'), 'dog sheet not loaded');
+    expect(await sheetLoaded(page, '.pet-adopt .animal-sprite'), 'dog strip not loaded');
     const name = page.getByRole('textbox', { name: '一起取个名字' });
     expect((await name.inputValue()) === '团团', 'initial name');
     await name.fill('   ');

@@ -43,8 +43,8 @@ void serve(WebKitURISchemeRequest *request, gpointer config_ptr) {
   }
   // The documents are read afresh; every other file is built into the program
   // and cannot change while it runs. Cached, it is loaded once for all three
-  // pages, which then share one decoded copy of each image (a sprite sheet
-  // is 6 MB decoded) and one parsed style sheet.
+  // pages, which then share one decoded copy of each image (a cool-cat frame
+  // is 0.4 MB decoded, a pet's pose strip 1 MB) and one parsed style sheet.
   const bool document = !content || content_type(path).starts_with("text/html");
   soup_message_headers_append(headers, "Cache-Control",
                               document ? "no-store" : "max-age=31536000, immutable");

@@ -2,6 +2,8 @@ import { act, cleanup, fireEvent, render } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AnimalSprite, SPRITE_TICK_MS } from './AnimalSprite';
 import { AnimalPreview, AnimalsView } from './AnimalsView';
+import { PET_POSES, petCell, poseInfo } from './pet-sprites';
+import { loadedAhead, petStripUrls } from '../assets/sheets';
 
 const T = 1_800_000_000_000;
 
@@ -69,6 +71,7 @@ describe('shared-pet sprite', () => {
     const { container } = render(<AnimalSprite pet={{ kind: 'dog', name: '豆豆', last: { kind: 'clean', at: T - 3600 - 400 } }} />);
     expect(shown(container)).toEqual(['happy', 2]);
     expect(viewBox(container)).toBe('418 1016 209 238');
+    expect(sprite(container).querySelector('image')!.getAttribute('href')).toMatch(/house-dog-v1-happy\.png$/);
   });
 
   it('the clock runs only while animating and visible, and stops on unmount', () => {
@@ -150,7 +153,9 @@ describe('shared-pet sprite', () => {
     expect(inner.getAttribute('viewBox')).toBe('0 836 209 181');
     expect(inner.getAttribute('overflow')).toBe('hidden');
     const image = inner.querySelector('image')!;
-    expect(image.getAttribute('href')).toMatch(/house-cat-atlas-v1/);
+    expect(image.getAttribute('href')).toMatch(/house-cat-v1-sleep\.png$/);
+    // the sleep strip lies where the sleep row lies on the sheet
+    expect([image.getAttribute('x'), image.getAttribute('y'), image.getAttribute('width'), image.getAttribute('height')]).toEqual([null, '836', '1254', '181']);
     expect(sprite(container).querySelector('svg')!.getAttribute('aria-hidden')).toBe('true');
   });
 
@@ -184,7 +189,30 @@ describe('shared-pet sprite', () => {
     expect(sprite(container).querySelector('.muted')).not.toBeNull();
     expect(sprite(container).getAttribute('aria-label')).toBe('团团 · 待机');
     rerender(<AnimalSprite pet={{ kind: 'dog', name: '团团' }} />);
-    expect(container.querySelector('image')!.getAttribute('href')).toMatch(/house-dog-atlas-v1/);
+    expect(container.querySelector('image')!.getAttribute('href')).toMatch(/house-dog-v1-idle\.png$/);
+  });
+
+  it.each(['cat', 'dog'] as const)('a %s loads all its pose strips ahead, for the care that comes next', (kind) => {
+    render(<AnimalSprite pet={{ kind, name: 'a' }} />);
+    const strips = Object.values(petStripUrls[kind]);
+    expect(strips).toHaveLength(6);
+    expect(strips.filter((url) => !loadedAhead().has(url))).toEqual([]);
+  });
+
+  // Every frame of every pose: the view box onto the sheet lies wholly inside the pose's
+  // strip, laid where the strip lies on the sheet, and the strip is that kind's and pose's.
+  const everyFrame = ['cat', 'dog'].flatMap((kind) => PET_POSES.flatMap(({ pose }) => [0, 1, 2, 3, 4, 5].map((f) => [kind, pose, f] as const)));
+  it.each(everyFrame)('%s %s frame %i shows inside its pose strip', (kind, pose, f) => {
+    const at = f * poseInfo(pose).frameMs;
+    const { container } = render(<AnimalSprite pet={{ kind, name: 'a' }} pose={pose} clock={() => at} />);
+    expect(shown(container)).toEqual([pose, f]);
+    const [x, y, width, height] = viewBox(container)!.split(' ').map(Number);
+    const cell = petCell(kind, pose, f);
+    expect({ x, y, width, height }).toEqual(cell);
+    const image = sprite(container).querySelector('image')!;
+    expect(image.getAttribute('href')).toMatch(new RegExp(`house-${kind}-v1-${pose}\\.png$`));
+    const strip = { x: Number(image.getAttribute('x') ?? 0), y: Number(image.getAttribute('y')), width: Number(image.getAttribute('width')), height: Number(image.getAttribute('height')) };
+    expect(x >= strip.x && x + width <= strip.x + strip.width && y >= strip.y && y + height <= strip.y + strip.height).toBe(true);
   });
 });
 

@@ -1,6 +1,6 @@
 // The shared pet drawn from its sheet: one cell, animated by a 120 ms clock, with its decoration.
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { sheetUrls } from '../assets/sheets';
+import { loadAhead, petStripUrls } from '../assets/sheets';
 import type { SpritePet } from './inputs';
 import { usePageVisible, useReducedMotion } from './page-state';
 import { PET_SHEET_SIZE, carePlayback, petCell, poseInfo, spriteFrame } from './pet-sprites';
@@ -40,8 +40,11 @@ export function AnimalSprite({ pet, pose, animate = true, quiet = false, clock =
     return () => timers.clearInterval(handle);
   }, [animating, visible, animate, reduced, quiet]);
 
-  // A new kind tries its sheet again.
-  useEffect(() => setFailure(null), [pet.kind]);
+  // A new kind tries its sheet again, and has its other poses' strips ready for a care.
+  useEffect(() => {
+    setFailure(null);
+    loadAhead(Object.values(pet.kind === 'cat' ? petStripUrls.cat : petStripUrls.dog));
+  }, [pet.kind]);
   const failed = failure === pet.kind;
 
   const playback = carePlayback(pet.last, now, quiet);
@@ -65,10 +68,12 @@ export function AnimalSprite({ pet, pose, animate = true, quiet = false, clock =
             viewBox={`${cell.x} ${cell.y} ${cell.width} ${cell.height}`}
             overflow="hidden"
           >
+            {/* The pose's strip is the sheet's row, laid where the row lies on the sheet. */}
             <image
-              href={pet.kind === 'cat' ? sheetUrls.houseCat : sheetUrls.houseDog}
+              href={(pet.kind === 'cat' ? petStripUrls.cat : petStripUrls.dog)[info.pose]}
+              y={cell.y}
               width={PET_SHEET_SIZE}
-              height={PET_SHEET_SIZE}
+              height={cell.height}
               onError={() => setFailure(pet.kind)}
             />
           </svg>

@@ -1,9 +1,10 @@
 // The character renderer: one profile's character in one pose, as the cloud figure or the
-// cool-cat sprite. Pure: no state, no timers; all motion lives in characters.css and idle-motion.ts.
+// cool-cat sprite. No state, no timers; all motion lives in characters.css and idle-motion.ts.
 import type { JSX } from 'preact';
-import { sheetUrls } from '../assets/sheets';
+import { useEffect } from 'preact/hooks';
+import { coolCatFrameUrls, loadAhead } from '../assets/sheets';
 import { ARM_RAISE, SAD_LOWERING, cloudLook, type CloudLook } from './cloud';
-import { COOL_CAT_SHEET_SIZE, coolCatCell, coolCatFrame } from './cool-cat';
+import { coolCatCell, coolCatFrame } from './cool-cat';
 import { installIdleMotions } from './idle-motion';
 import type { CharacterOwner } from './inputs';
 import './characters.css';
@@ -34,15 +35,18 @@ function CoolCat({ pose, large, profile }: { pose: string; large: boolean; profi
   const frame = coolCatFrame(pose, profile);
   const cell = coolCatCell(frame);
   const classes = ['pet-art', 'cool-cat', large ? 'large' : '', `cat-${pose}`].filter(Boolean).join(' ');
+  // Every frame is a file of its own; the next pose must not wait for one.
+  useEffect(() => loadAhead(coolCatFrameUrls), []);
   return (
     <div class={classes} role="img" aria-label={COOL_CAT_LABEL + pose} data-frame={frame}>
+      {/* The frame's own image lies where its cell lies on the sheet, so it is drawn through the same view box. */}
       <svg
         class="cat-sprite"
         viewBox={`${cell.x} ${cell.y} ${cell.width} ${cell.height}`}
         preserveAspectRatio="xMidYMid meet"
         aria-hidden="true"
       >
-        <image href={sheetUrls.coolCat} x={0} y={0} width={COOL_CAT_SHEET_SIZE} height={COOL_CAT_SHEET_SIZE} />
+        <image href={coolCatFrameUrls[frame]} x={cell.x} y={cell.y} width={cell.width} height={cell.height} />
       </svg>
     </div>
   );

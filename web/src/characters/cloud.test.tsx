@@ -2,6 +2,7 @@ import { cleanup, render } from '@testing-library/preact';
 import { afterEach, describe, expect, it } from 'vitest';
 import { Character } from './Character';
 import { cloudLook, type CloudPart } from './cloud';
+import { coolCatFrameUrls, loadedAhead } from '../assets/sheets';
 
 afterEach(cleanup);
 
@@ -120,11 +121,41 @@ describe('drawing classes, labels and still offsets', () => {
     expect(box.getAttribute('role')).toBe('img');
     expect(box.getAttribute('aria-label')).toBe('B 高冷猫系小分身 · idle');
     const sprite = box.querySelector('svg.cat-sprite')!;
+    // frame 9, the cell at 320 628 of the sheet, is its own image laid where the cell lies
+    expect(box.getAttribute('data-frame')).toBe('9');
     expect(sprite.getAttribute('viewBox')).toBe('320 628 307 309');
     expect(sprite.getAttribute('aria-hidden')).toBe('true');
     const image = sprite.querySelector('image')!;
-    expect([image.getAttribute('x'), image.getAttribute('y'), image.getAttribute('width'), image.getAttribute('height')]).toEqual(['0', '0', '1254', '1254']);
-    expect(image.getAttribute('href')).toMatch(/cool-cat-atlas-v1/);
+    expect([image.getAttribute('x'), image.getAttribute('y'), image.getAttribute('width'), image.getAttribute('height')]).toEqual(['320', '628', '307', '309']);
+    expect(image.getAttribute('href')).toMatch(/cool-cat-v1-9\.png$/);
+    // the other frames are loaded ahead, so the next pose need not wait for its file
+    expect(coolCatFrameUrls.filter((url) => !loadedAhead().has(url))).toEqual([]);
+  });
+
+  // Each frame the page can show: its own file, covering exactly the view box onto its cell.
+  it.each([
+    ['idle', {}, 0],
+    ['hug', {}, 1],
+    ['pat', {}, 2],
+    ['miss', {}, 3],
+    ['water', {}, 4],
+    ['poke', {}, 5],
+    ['meal', {}, 6],
+    ['rest', {}, 7],
+    ['night', {}, 8],
+    ['idle', { mood: 'happy' }, 9],
+    ['idle', { mood: 'sad' }, 10],
+    ['idle', { mood: 'tired' }, 11],
+    ['idle', { activity: 'meeting' }, 12],
+    ['idle', { activity: 'focus' }, 13],
+  ])('cool-cat %s %j draws frame %i from its own file', (pose, extra, frame) => {
+    const { container } = render(<Character pose={pose} profile={{ avatar: 'cool-cat', color: 'sage', ...extra }} />);
+    expect(container.firstElementChild!.getAttribute('data-frame')).toBe(String(frame));
+    const sprite = container.querySelector('svg.cat-sprite')!;
+    const image = sprite.querySelector('image')!;
+    expect(image.getAttribute('href')).toMatch(new RegExp(`cool-cat-v1-${frame}\\.png$`));
+    const rect = ['x', 'y', 'width', 'height'].map((a) => image.getAttribute(a)).join(' ');
+    expect(rect).toBe(sprite.getAttribute('viewBox'));
   });
 
   it('adds large to the cool-cat box', () => {
