@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Action } from '../relay/records';
 import { GESTURES_KEPT, keepActions } from './actions';
 import { RECEIPTS_KEPT } from './receipts';
+import { handleWire } from './wire';
 import { roomWith } from '../pet/testing';
 import { NOW, PAIR, action, flush, profile, stateMessage, startedManager } from './fake-native';
 
@@ -302,6 +303,18 @@ describe('other server messages', () => {
     expect(fake.lastPublished).not.toHaveProperty('paired');
     expect(fake.lastPublished).toMatchObject({ actions: [], receiptOrder: [], notice: '配对已解除，当前纸条已清理' });
     expect(m.seenLetters.has('x')).toBe(true);
+  });
+
+  it('a fault while handling a message is a rejection, not a throw into the listener', async () => {
+    const { m } = await startedManager();
+    m.env.now = () => {
+      throw new Error('no clock');
+    };
+    let handled: Promise<void> | undefined;
+    expect(() => {
+      handled = handleWire(m, { type: 'letters.sync', actions: [], reads: [] });
+    }).not.toThrow();
+    await expect(handled).rejects.toThrow('no clock');
   });
 
   it('action.ack of an id that is not among my sends changes nothing and is not published', async () => {

@@ -41,6 +41,15 @@ function acknowledgeReceived(m: Manager, id: string): void {
  * of relay messages moved into the old generation.
  */
 export function handleWire(m: Manager, payload: unknown): Promise<void> {
+  try {
+    return handle(m, payload);
+  } catch (failure) {
+    // As from an async function: a fault is a rejection, never a throw into the listener.
+    return Promise.reject(failure as Error);
+  }
+}
+
+function handle(m: Manager, payload: unknown): Promise<void> {
   const message = checkServerMessage(payload);
   if (message === 'malformed') return Promise.resolve();
   // Any other type, perhaps from a newer relay, changes nothing but is published.
