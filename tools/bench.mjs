@@ -9,7 +9,11 @@
 // figures are medians over the runs with their spread (min–max).
 //
 //   node tools/bench.mjs [--runs 5] [--settle 30] [--window 10] [--gestures 30]
-//                        [--only cpu,start,transport,publish,gesture]
+//                        [--only cpu,start,transport,publish,gesture] [--threads 1]
+//
+// With --threads 1 the idle CPU with the panel closed is also split by thread
+// (main thread, WebKit's named threads, unnamed ones together), which shows
+// how much of it is the engine's own periodic work around each frame.
 //
 // The program runs as users run it: WEBKIT_DISABLE_COMPOSITING_MODE is left
 // unset (the end-to-end harness sets it).
@@ -24,7 +28,7 @@ import { buildDir, descendants, processRole, root, startApp, startDisplay, waitF
 import { startTestRelay } from './test-relay.mjs';
 
 const run = promisify(execFile);
-const options = { runs: 5, settle: 30, window: 10, gestures: 30, only: 'cpu,start,transport,publish,gesture' };
+const options = { runs: 5, settle: 30, window: 10, gestures: 30, only: 'cpu,start,transport,publish,gesture', threads: 0 };
 for (let i = 2; i < process.argv.length; i += 2) {
   const key = process.argv[i].replace(/^--/, '');
   if (!(key in options)) throw new Error(`unknown option ${process.argv[i]}`);
@@ -56,12 +60,40 @@ function cpuTimes(mainPid) {
   return times;
 }
 
-/** Percent of one core per role over `seconds`. */
-async function idleCpu(mainPid, seconds) {
+/** CPU seconds used so far by each thread of the tree, by "role/thread". */
+function threadTimes(mainPid) {
+  const times = new Map();
+  for (const pid of descendants(mainPid)) {
+    const role = processRole(pid, mainPid);
+    const processName = read(`/proc/${pid}/comm`)?.trim();
+    let tids = [];
+    try {
+      tids = fs.readdirSync(`/proc/${pid}/task`);
+    } catch {
+      continue;
+    }
+    for (const tid of tids) {
+      const stat = read(`/proc/${pid}/task/${tid}/stat`);
+      const name = read(`/proc/${pid}/task/${tid}/comm`)?.trim();
+      if (!stat || !name) continue;
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      // Threads that keep the process's name are the engine's unnamed ones (allocator scavenger, helpers).
+      const thread = Number(tid) === pid ? 'main thread' : name === processName ? 'unnamed' : name;
+      const key = `${role}/${thread}`;
+      times.set(key, (times.get(key) ?? 0) + (Number(fields[11]) + Number(fields[12])) / TICK);
+    }
+  }
+  return times;
+}
+
+/** Percent of one core per role (and, if asked, per thread) over `seconds`. */
+async function idleCpu(mainPid, seconds, { threads = false } = {}) {
   const before = cpuTimes(mainPid);
+  const threadsBefore = threads ? threadTimes(mainPid) : null;
   const started = process.hrtime.bigint();
   await sleep(seconds * 1000);
   const after = cpuTimes(mainPid);
+  const threadsAfter = threads ? threadTimes(mainPid) : null;
   const elapsed = Number(process.hrtime.bigint() - started) / 1e9;
   const byRole = {};
   let total = 0;
@@ -71,7 +103,9 @@ async function idleCpu(mainPid, seconds) {
     byRole[r] = (byRole[r] ?? 0) + (100 * used) / elapsed;
     total += (100 * used) / elapsed;
   }
-  return { total, byRole };
+  const byThread = {};
+  for (const [key, t] of threadsAfter ?? []) byThread[key] = (100 * (t - (threadsBefore.get(key) ?? 0))) / elapsed;
+  return { total, byRole, byThread };
 }
 
 /**
@@ -230,7 +264,11 @@ async function desktopRun(display, relay, n) {
       await sleep(2000);
       const pet = (await xWindows(display)).find((w) => w.title === '桌宠' && w.state === 'IsViewable');
       if (!pet) throw new Error('no pet window');
-      const [closed, repaints] = await Promise.all([idleCpu(program.pid, options.window), petRepaints(display, pet.id, options.window)]);
+      const [closed, repaints] = await Promise.all([
+        idleCpu(program.pid, options.window, { threads: Boolean(options.threads) }),
+        petRepaints(display, pet.id, options.window),
+      ]);
+      for (const [thread, pct] of Object.entries(closed.byThread)) record(`cpu: panel closed, thread ${thread}`, pct, '%');
       record('cpu: panel closed, pet repaints per second', repaints.perSecond, '/s');
       record('cpu: panel closed, pet pixels per repaint', repaints.pixels, 'px');
       record('cpu: panel closed, program', closed.total, '%');
@@ -417,6 +455,8 @@ if (wanted.has('publish')) await withRelayAndDisplay(publishRuns);
 if (wanted.has('gesture')) await gestureRuns();
 if (wanted.has('transport')) await transportRuns();
 
-for (const name of [...figures.keys()].sort()) line(name);
+// Threads that never used a tick in any window say nothing.
+const idleThread = (name) => name.startsWith('cpu: panel closed, thread ') && figures.get(name).values.every((v) => v === 0);
+for (const name of [...figures.keys()].sort()) if (!idleThread(name)) line(name);
 console.log(`load after: ${os.loadavg().map((x) => x.toFixed(1)).join(' ')}`);
 process.exit(0);

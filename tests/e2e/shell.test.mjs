@@ -100,6 +100,39 @@ describe('native state, menus and window events', () => {
     });
   });
 
+  // A closed panel costs nothing while the pet idles: its page is hidden, so WebKit holds its animation clock
+  // (the characters it shows stop) until the panel comes back.
+  it('holds the closed panel’s page still while the pet’s moves on', async () => {
+    const clock = (label) =>
+      app.door.eval(
+        label,
+        `const from = document.timeline.currentTime;
+         await new Promise((r) => setTimeout(r, 500));
+         return { state: document.visibilityState, moved: document.timeline.currentTime - from };`,
+      );
+    const panelShown = async (shown) =>
+      waitFor(async () => (await app.door.windows()).find((w) => w.label === 'panel').visible === shown, {
+        what: `the panel to be ${shown ? 'shown' : 'hidden'}`,
+      });
+    await waitForPage(app.door, 'pet');
+    const panel = await xWindow(display, 'Lumoth');
+    await run('python3', [path.join(root, 'tools/x11_close.py'), display.name, panel.id]);
+    await panelShown(false);
+    await waitFor(async () => (await clock('panel')).state === 'hidden', { what: 'the panel’s page to be hidden' });
+    const rows = [
+      { label: 'panel', state: 'hidden', moves: false },
+      { label: 'pet', state: 'visible', moves: true },
+    ];
+    for (const { label, state, moves } of rows) {
+      const seen = await clock(label);
+      assert.equal(seen.state, state, label);
+      assert.equal(seen.moved > 0, moves, `${label}'s animation clock moved ${seen.moved} ms`);
+    }
+    await app.door.chooseMenu('open');
+    await panelShown(true);
+    await waitFor(async () => (await clock('panel')).moved > 0, { what: 'the panel’s animation clock to run again' });
+  });
+
   it('quits with status 0 from the quit entry', async () => {
     await app.door.chooseMenu('quit').catch(() => undefined);
     const { code } = await app.exited;
