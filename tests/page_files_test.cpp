@@ -48,9 +48,15 @@ TEST(PageFiles, HoldsThePageAndItsHashedAssets) {
   EXPECT_EQ(matches("/index\\.html"), 1);
   EXPECT_EQ(matches("/assets/index-[A-Za-z0-9_-]{8}\\.js"), 1);
   EXPECT_EQ(matches("/assets/index-[A-Za-z0-9_-]{8}\\.css"), 1);
-  for (const char *sheet : {"cool-cat", "house-cat", "house-dog"}) {
-    EXPECT_EQ(matches(std::string("/assets/") + sheet + "-atlas-v1-[A-Za-z0-9_-]{8}\\.png"), 1) << sheet;
+  // The sprite pieces: one image per cool-cat frame, one strip per pose of each pet.
+  EXPECT_EQ(matches("/assets/cool-cat-v1-([0-9]|1[0-5])-[A-Za-z0-9_-]{8}\\.png"), 16);
+  for (const char *pet : {"house-cat", "house-dog"}) {
+    EXPECT_EQ(matches(std::string("/assets/") + pet +
+                      "-v1-(idle|happy|feed|play|clean|sleep)-[A-Za-z0-9_-]{8}\\.png"),
+              6)
+        << pet;
   }
+  EXPECT_EQ(matches("/assets/.*-atlas-v1-.*"), 0) << "a whole sheet is no longer shipped";
   // Every script and style sheet is loaded by the page: the entry and the
   // style sheet from index.html, each view's chunk from another script.
   const std::string html = *table.read("/index.html");
