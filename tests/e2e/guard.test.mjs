@@ -222,7 +222,9 @@ describe('pages of another origin', () => {
          ]`,
       );
       for (const call of calls) assert.deepEqual(call, { error: "commands are answered only for the program's own pages" });
-      // An event to every window skips the foreign page; the pet's page gets it.
+      // An event to every window skips the foreign page; the pet's page gets it
+      // (loaded after the panel's first paint, so perhaps not yet).
+      await waitForPage(app.door, 'pet');
       await app.door.eval('pet', 'window.__events = []; window.__LUMOTH_INTERNALS__.listen("interaction", (v) => window.__events.push(v)); return true');
       await app.door.chooseMenu('interact');
       await waitFor(async () => (await app.door.eval('pet', 'return window.__events.length')) > 0, { what: 'the pet to hear the event' });
