@@ -15,15 +15,14 @@
 import { execFile } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
 import fs from 'node:fs';
-import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { descendants, processRole, root, startApp, startDisplay, waitFor, waitForPage, xWindows } from '../tests/e2e/harness.mjs';
+import { descendants, processRole, startApp, startDisplay, waitFor, waitForPage, xWindows } from '../tests/e2e/harness.mjs';
+import { AUTH, Client } from '../tests/e2e/relay-client.mjs';
 import { startTestRelay } from './test-relay.mjs';
 
 const run = promisify(execFile);
-const WebSocket = createRequire(path.join(root, 'web/package.json'))('ws');
 const options = { runs: 3, settle: 30, shots: '', still: 0 };
 for (let i = 2; i < process.argv.length; i += 2) {
   const key = process.argv[i].replace(/^--/, '');
@@ -32,35 +31,6 @@ for (let i = 2; i < process.argv.length; i += 2) {
 }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const PROFILE = 'qa-a';
-
-/** The partner's copy, played by a script on the relay. */
-class Partner {
-  static async connect(relay) {
-    const socket = new WebSocket(`ws://127.0.0.1:${relay.port}/ws`);
-    await new Promise((resolve, reject) => {
-      socket.once('open', resolve);
-      socket.once('error', reject);
-    });
-    const partner = new Partner(socket);
-    partner.send({ op: 'auth', platform: 'linux-x86_64', protocol: 7, receive: true, rid: 'auth', version: '0.8.4' });
-    await partner.next((m) => m.rid === 'auth' && m.ok, 'the partner signed in');
-    return partner;
-  }
-  constructor(socket) {
-    this.socket = socket;
-    this.inbox = [];
-    socket.on('message', (data) => this.inbox.push(JSON.parse(data.toString())));
-  }
-  send(message) {
-    this.socket.send(JSON.stringify({ rid: randomUUID(), ...message }));
-  }
-  next(check, what) {
-    return waitFor(() => this.inbox.find(check), { what });
-  }
-  close() {
-    this.socket.terminate();
-  }
-}
 
 function homeWithSettings(server) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'lumoth-characters-'));
@@ -118,15 +88,17 @@ async function once(display, index) {
   try {
     for (const label of ['manager', 'panel', 'pet']) await waitForPage(app.door, label);
     await waitFor(() => relay.users.some((u) => u.socket), { what: 'the program on the relay', timeout: 20000 });
-    partner = await Partner.connect(relay);
-    partner.send({ op: 'pair.create' });
-    const { code } = await partner.next((m) => m.type === 'pair.code', 'a pairing code');
+    // The partner's copy, played by a script on the relay.
+    partner = await Client.open(relay, { ...AUTH, platform: 'linux-x86_64' });
+    await partner.next('result', (m) => m.rid === 'auth' && m.ok);
+    await partner.request({ op: 'pair.create' });
+    const { code } = await partner.next('pair.code');
     await relayCommand(app.door, { op: 'pair.request', code });
-    const { request } = await partner.next((m) => m.type === 'pair.pending' && m.request?.role === 'owner', 'the request');
-    partner.send({ op: 'pair.confirm', requestId: request.id });
-    partner.send({ op: 'profile.set', profile: { avatar: 'cool-cat', nickname: '小猫', color: 'sage', mood: 'normal', activity: 'free' }, duration: 60 });
+    const { request } = await partner.next('pair.pending', (m) => m.request.role === 'owner');
+    await partner.request({ op: 'pair.confirm', requestId: request.id });
+    await partner.request({ op: 'profile.set', profile: { avatar: 'cool-cat', nickname: '小猫', color: 'sage', mood: 'normal', activity: 'free' }, duration: 60 });
     await waitFor(() => app.door.eval('panel', 'return !!document.querySelector("#room .room-tabs")'), { what: 'the room' });
-    partner.send({ op: 'pet.adopt', kind: 'cat', name: '团团' });
+    await partner.request({ op: 'pet.adopt', kind: 'cat', name: '团团' });
     await waitFor(async () => (await app.door.eval('panel', 'return await window.__LUMOTH_INTERNALS__.invoke("get_snapshot", {})'))?.room?.pet, {
       what: 'the proposed pet',
     });
@@ -154,12 +126,12 @@ async function once(display, index) {
     if (options.shots && index === 0) {
       fs.mkdirSync(options.shots, { recursive: true });
       await shoot(app, display, 'idle');
-      partner.send({ op: 'action.send', id: randomUUID(), kind: 'hug' });
+      await partner.request({ op: 'action.send', id: randomUUID(), kind: 'hug' });
       await waitFor(() => app.door.eval('pet', 'return !!document.querySelector(".theatre-hug.phase-1")'), { what: 'the hug' });
       await shoot(app, display, 'hug');
       // A care plays on the sprite's clock, which stands still without animations.
       if (!options.still) {
-        partner.send({ op: 'pet.care', kind: 'feed' });
+        await partner.request({ op: 'pet.care', kind: 'feed' });
         await waitFor(() => app.door.eval('panel', 'return document.querySelector("#room .pet-home .animal-sprite")?.dataset.pose === "feed"'), {
           what: 'the feed',
         });

@@ -48,14 +48,18 @@ function read(file) {
   }
 }
 
-/** CPU seconds (user + system) used so far by each process of the tree. */
+/** CPU seconds (user + system) in a /proc `stat` text of a process or a thread. */
+function statSeconds(stat) {
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return (Number(fields[11]) + Number(fields[12])) / TICK;
+}
+
+/** CPU seconds used so far by each process of the tree. */
 function cpuTimes(mainPid) {
   const times = new Map();
   for (const pid of descendants(mainPid)) {
     const stat = read(`/proc/${pid}/stat`);
-    if (!stat) continue;
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    times.set(pid, (Number(fields[11]) + Number(fields[12])) / TICK);
+    if (stat) times.set(pid, statSeconds(stat));
   }
   return times;
 }
@@ -76,11 +80,10 @@ function threadTimes(mainPid) {
       const stat = read(`/proc/${pid}/task/${tid}/stat`);
       const name = read(`/proc/${pid}/task/${tid}/comm`)?.trim();
       if (!stat || !name) continue;
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
       // Threads that keep the process's name are the engine's unnamed ones (allocator scavenger, helpers).
       const thread = Number(tid) === pid ? 'main thread' : name === processName ? 'unnamed' : name;
       const key = `${role}/${thread}`;
-      times.set(key, (times.get(key) ?? 0) + (Number(fields[11]) + Number(fields[12])) / TICK);
+      times.set(key, (times.get(key) ?? 0) + statSeconds(stat));
     }
   }
   return times;
@@ -313,9 +316,9 @@ async function desktopRun(display, relay, n) {
 // pushes a paired state whose room holds `count` chat messages (more than a
 // relay keeps for a pair is a relay out of step, and the program keeps only
 // its newest) beside 100 days and 200 letters, then one more letter arrives
-// while all that is stored. The time runs
-// from the relay's send until the panel's page has stopped changing its DOM
-// (its last mutation); the program's pages and this script share the clock.
+// while all that is stored. The time runs from the relay's send until the
+// panel's page has stopped changing its DOM (its last mutation); the
+// program's pages and this script share the clock.
 const QUIET_MS = 400;
 const BENCH_PAIR = 'bench-pair';
 const BENCH_PEER = 'bench-peer';

@@ -16,8 +16,9 @@ const only = args.filter((a, i) => !a.startsWith('--') && i !== contactAt + 1);
 for (const name of SHEET_NAMES) {
   if (only.length && !only.includes(name)) continue;
   // A piece this sheet no longer has must not linger in the bundle.
-  const mine = new Set(sheetPieces(name).map((p) => `${p.file}.png`));
-  const prefix = sheetPieces(name)[0].file.replace(/-[^-]+$/, '-');
+  const pieces = sheetPieces(name);
+  const mine = new Set(pieces.map((p) => `${p.file}.png`));
+  const prefix = pieces[0].file.replace(/-[^-]+$/, '-');
   for (const f of readdirSync(assets)) if (f.startsWith(prefix) && f.endsWith('.png') && !mine.has(f)) rmSync(join(assets, f));
   let bytes = 0;
   for (const piece of renderPieces(name)) {

@@ -40,10 +40,11 @@ export function AnimalSprite({ pet, pose, animate = true, quiet = false, clock =
     return () => timers.clearInterval(handle);
   }, [animating, visible, animate, reduced, quiet]);
 
+  const strips = pet.kind === 'cat' ? petStripUrls.cat : petStripUrls.dog;
   // A new kind tries its sheet again, and has its other poses' strips ready for a care.
   useEffect(() => {
     setFailure(null);
-    loadAhead(Object.values(pet.kind === 'cat' ? petStripUrls.cat : petStripUrls.dog));
+    loadAhead(Object.values(strips));
   }, [pet.kind]);
   const failed = failure === pet.kind;
 
@@ -70,7 +71,7 @@ export function AnimalSprite({ pet, pose, animate = true, quiet = false, clock =
           >
             {/* The pose's strip is the sheet's row, laid where the row lies on the sheet. */}
             <image
-              href={(pet.kind === 'cat' ? petStripUrls.cat : petStripUrls.dog)[info.pose]}
+              href={strips[info.pose]}
               y={cell.y}
               width={PET_SHEET_SIZE}
               height={cell.height}
