@@ -18,7 +18,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { descendants, processRole, startApp, startDisplay, waitFor, waitForPage, xWindows } from '../tests/e2e/harness.mjs';
+import { descendants, processRole, startApp, startDisplay, waitFor, waitForPage, writeBackFiles, xWindows } from '../tests/e2e/harness.mjs';
 import { AUTH, Client } from '../tests/e2e/relay-client.mjs';
 import { startTestRelay } from './test-relay.mjs';
 
@@ -146,6 +146,7 @@ async function once(display, index) {
   }
 }
 
+writeBackFiles();
 const display = await startDisplay();
 try {
   const results = [];

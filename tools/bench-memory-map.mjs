@@ -11,7 +11,7 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { buildDir, descendants, processRole, startApp, startDisplay, waitFor, waitForPage } from '../tests/e2e/harness.mjs';
+import { buildDir, descendants, processRole, startApp, startDisplay, waitFor, waitForPage, writeBackFiles } from '../tests/e2e/harness.mjs';
 import { startTestRelay } from './test-relay.mjs';
 
 const options = { settle: 30, rows: 12 };
@@ -82,6 +82,7 @@ function print(program, floor) {
   console.log(`${'total'.padEnd(34)} program ${mb(programTotal)} MB  bare ${mb(floorTotal)} MB  ratio ${(programTotal / floorTotal).toFixed(2)} ×`);
 }
 
+writeBackFiles();
 const relay = await startTestRelay({ port: 0 });
 const display = await startDisplay();
 try {

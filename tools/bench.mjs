@@ -24,7 +24,7 @@ import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
 import { promisify } from 'node:util';
-import { buildDir, descendants, processRole, root, startApp, startDisplay, waitFor, waitForPage, xWindows } from '../tests/e2e/harness.mjs';
+import { buildDir, descendants, processRole, root, startApp, startDisplay, waitFor, waitForPage, writeBackFiles, xWindows } from '../tests/e2e/harness.mjs';
 import { startTestRelay } from './test-relay.mjs';
 
 const run = promisify(execFile);
@@ -436,6 +436,7 @@ async function transportRuns() {
   }
 }
 
+writeBackFiles();
 console.log(`bench: ${options.runs} runs, settle ${options.settle} s, window ${options.window} s, ${os.cpus().length} cores, load ${os.loadavg().map((x) => x.toFixed(1)).join(' ')}`);
 /** Runs `part` with its own test relay and X display, and ends both. */
 async function withRelayAndDisplay(part) {

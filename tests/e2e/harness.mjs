@@ -263,6 +263,14 @@ export function descendants(pid) {
   return all;
 }
 
+/**
+ * Writes back files written moments ago (a fresh build): until then their pages are dirty in the
+ * page cache and count as private dirty memory of every process that maps them.
+ */
+export function writeBackFiles() {
+  execFileSync('sync');
+}
+
 /** Proportional set size of one process in kB; 0 when it is gone. */
 export function pssKb(pid) {
   try {
