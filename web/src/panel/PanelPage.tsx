@@ -6,9 +6,11 @@ import { useLettersState } from '../letters/state';
 import type { ControlMessage } from '../control';
 import { controlFailureText } from '../relay/errors';
 import { actionSend, dndSet, nativeToggle } from '../relay/builders';
+import type { CareAction } from '../relay/labels';
 import { isLetter } from '../relay/record-rules';
 import { answerOf, failureMessage } from '../shell';
 import { useSnapshot } from '../relay/subscription';
+import { CareCard as CareCardView } from './CareCard';
 import { defaultPanelDeps } from './deps';
 import type { PanelDeps } from './deps';
 import { useSettingsFrameState } from './frame-state';
@@ -24,8 +26,6 @@ import { ReceiptsList as ReceiptsListView } from './ReceiptsList';
 import { memoSection } from './section-memo';
 import { panelSlots } from './slots';
 import type { PanelSections } from './section-props';
-import type { CareAction } from '../relay/labels';
-import { CareCard as CareCardView } from './CareCard';
 import './panel.css';
 
 // The frame's own parts render again only when what they are handed changes: a publish
