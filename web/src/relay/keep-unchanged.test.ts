@@ -22,6 +22,8 @@ interface Case {
   kept: Path[];
   /** Paths whose part is a new object or array. */
   renewed: Path[];
+  /** Paths whose part is the arriving one itself, not a copy of it. */
+  arriving?: Path[];
 }
 
 const base = { server: 'a', connected: true, code: '12345678', profile: { nickname: 'x', tags: [1, 2] }, actions: [{ id: '1' }, { id: '2' }] };
@@ -141,6 +143,29 @@ const cases: Case[] = [
     renewed: [[], ['room'], ['room', 'messages'], ['room', 'messages', 999]],
   },
   {
+    name: 'a part whose every value changed is the arriving one',
+    previous: { list: [{ id: 'a', at: 1 }], other: 1 },
+    next: { list: [{ id: 'b', at: 2 }], other: 2 },
+    kept: [],
+    renewed: [[], ['list'], ['list', 0]],
+    arriving: [[], ['list'], ['list', 0]],
+  },
+  {
+    name: 'a window of messages moved on by one is the arriving one',
+    previous: { messages: messages(4).slice(0, 3) },
+    next: { messages: messages(4).slice(1) },
+    kept: [],
+    renewed: [[], ['messages'], ['messages', 0]],
+    arriving: [[], ['messages'], ['messages', 0], ['messages', 2]],
+  },
+  {
+    name: 'an array of equal parts with one taken off the end is a new array of the previous parts',
+    previous: { list: [{ a: 1 }, { b: 2 }] },
+    next: { list: [{ a: 1 }] },
+    kept: [['list', 0]],
+    renewed: [[], ['list']],
+  },
+  {
     name: 'an own "__proto__" key stays an own key',
     previous: JSON.parse('{"__proto__": {"a": 1}, "b": 1}'),
     next: JSON.parse('{"__proto__": {"a": 1}, "b": 2}'),
@@ -150,13 +175,14 @@ const cases: Case[] = [
 ];
 
 describe('keepUnchanged', () => {
-  it.each(cases)('$name', ({ previous, next, kept, renewed }) => {
+  it.each(cases)('$name', ({ previous, next, kept, renewed, arriving = [] }) => {
     const before = parsed(previous);
     const arrived = parsed(next);
     const result = keepUnchanged(before, arrived);
     expect(result).toStrictEqual(next);
     for (const path of kept) expect(at(result, path), JSON.stringify(path)).toBe(at(before, path));
     for (const path of renewed) expect(at(result, path), JSON.stringify(path)).not.toBe(at(before, path));
+    for (const path of arriving) expect(at(result, path), JSON.stringify(path)).toBe(at(arrived, path));
     // The previous value is left as it was.
     expect(before).toStrictEqual(parsed(previous));
   });
