@@ -1,5 +1,4 @@
 // The companion panel: frames its sections in one fixed order around the held snapshot.
-import { memo } from 'preact/compat';
 import { useCallback, useMemo, useState } from 'preact/hooks';
 import { MailScene } from '../characters';
 import { useLettersState } from '../letters/state';
@@ -23,21 +22,21 @@ import { partnerReachable } from './partner';
 import { PeerCard as PeerCardView, peerCardReads } from './PeerCard';
 import { receiptsInOrder } from './receipts';
 import { ReceiptsList as ReceiptsListView } from './ReceiptsList';
-import { memoSection } from './section-memo';
+import { memoSection, memoView } from './section-memo';
 import { panelSlots } from './slots';
 import type { PanelSections } from './section-props';
 import './panel.css';
 
 // The frame's own parts render again only when what they are handed changes: a publish
 // that brings a new pairing code renders the pairing section and little else.
-const Header = memo(HeaderView);
+const Header = memoView(HeaderView);
 const PeerCard = memoSection(PeerCardView, { reads: peerCardReads });
-const MailScenes = memo(MailScene);
-const MessageBox = memo(MessageBoxView);
-const CareCard = memo(CareCardView);
+const MailScenes = memoView(MailScene);
+const MessageBox = memoView(MessageBoxView);
+const CareCard = memoView(CareCardView);
 const PairingSection = memoSection(PairingSectionView, { reads: pairingReads });
-const ReceiptsList = memo(ReceiptsListView);
-const PanelFooter = memo(PanelFooterView);
+const ReceiptsList = memoView(ReceiptsListView);
+const PanelFooter = memoView(PanelFooterView);
 
 export interface PanelPageProps {
   deps?: PanelDeps;

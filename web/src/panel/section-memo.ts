@@ -2,9 +2,8 @@
 // code does many times a second under a flood. A section whose parts are unchanged need not
 // render again: useSnapshot keeps unchanged parts as the same objects, so comparing them by
 // reference is enough.
-import { isValidElement } from 'preact';
-import { memo } from 'preact/compat';
-import type { ComponentType, FunctionComponent, VNode } from 'preact';
+import { Component, createElement, isValidElement } from 'preact';
+import type { ComponentType } from 'preact';
 import type { Snapshot } from '../relay/snapshot';
 
 type SnapshotKey = keyof Snapshot;
@@ -42,12 +41,32 @@ export function sameSectionProps(parts: SnapshotParts): (a: object, b: object) =
 }
 
 /**
- * The section, skipped when its props are the same by `sameSectionProps(parts)`. A plain
- * function type, so that a section reading part of the snapshot fills a slot that hands the
- * whole of it.
+ * `inner`, skipped when `same(previous props, new props)`. Not preact/compat's memo: that
+ * module changes how every element's event props are read (onChange, onFocus) on import.
  */
-export function memoSection<P extends object>(section: ComponentType<P>, parts: SnapshotParts): (props: P) => VNode {
-  const memoised = memo(section as FunctionComponent<P>, sameSectionProps(parts));
-  memoised.displayName = `Section(${section.displayName ?? section.name})`;
-  return memoised as (props: P) => VNode;
+export function memoWith<P extends object>(inner: ComponentType<P>, same: (a: P, b: P) => boolean): ComponentType<P> {
+  class Memoised extends Component<P> {
+    static displayName = `Memo(${inner.displayName ?? inner.name})`;
+    override shouldComponentUpdate(next: P): boolean {
+      return !same(this.props, next);
+    }
+    override render(props: P) {
+      return createElement(inner as ComponentType<object>, props);
+    }
+  }
+  return Memoised as ComponentType<P>;
+}
+
+/** A view skipped while every prop is the same value as before. */
+export function memoView<P extends object>(view: ComponentType<P>): ComponentType<P> {
+  return memoWith(view, (a, b) => !differsIn(a as Props, b as Props, () => true, Object.is));
+}
+
+/**
+ * The section, skipped when its props are the same by `sameSectionProps(parts)`. Typed for
+ * the props it is handed (`Given`), which may hold more than it reads: a section that reads
+ * part of the snapshot fills a slot that hands the whole of it.
+ */
+export function memoSection<P extends object, Given extends P = P>(section: ComponentType<P>, parts: SnapshotParts): ComponentType<Given> {
+  return memoWith(section as ComponentType<Given>, sameSectionProps(parts));
 }

@@ -10,7 +10,7 @@ import { DaysSection } from '../days';
 import { WeatherBox } from '../weather';
 import { LettersBlock } from '../letters/LettersBlock';
 import { memoSection } from './section-memo';
-import type { PanelSections, SectionProps } from './section-props';
+import type { PanelSections, RoomPanelProps, SectionProps } from './section-props';
 
 // The game clears its busy state when a hand-off fails, so it gets the sender's promise.
 const roomParts = {
@@ -54,7 +54,7 @@ const lettersUnread = [
 // Each publish renders only the sections whose parts of the snapshot changed.
 export const panelSlots: PanelSections = {
   StatusEditor: memoSection(StatusEditor, { reads: statusEditorReads }),
-  RoomPanel: memoSection((props) => <RoomPanel {...props} parts={roomParts} />, { unread: roomUnread }),
+  RoomPanel: memoSection((props: RoomPanelProps) => <RoomPanel {...props} parts={roomParts} />, { unread: roomUnread }),
   Letters: memoSection(LettersBlock, { unread: lettersUnread }),
   Settings: memoSection(SettingsSection, { reads: settingsReads }),
 };
