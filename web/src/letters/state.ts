@@ -1,6 +1,6 @@
 // The letters state, held by the panel page so that a draft, a reply target and a note in
 // flight outlive the letters block while the room panel hides it.
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { useResetOn } from '../panel/reset-on';
 import type { ControlMessage } from '../control';
 import type { Action } from '../relay/records';
@@ -89,7 +89,9 @@ export function useLettersState(snapshot: Snapshot, profileName: string, deps: L
     }
   }, [note.sendingId, phase]);
 
-  return {
+  // The same object while nothing in it changes, so the letters block can skip renders.
+  // `update` is bound to the scope key.
+  return useMemo<LettersState>(() => ({
     tab,
     replyTarget: note.replyTarget,
     draft: note.draft,
@@ -123,5 +125,5 @@ export function useLettersState(snapshot: Snapshot, profileName: string, deps: L
         throw failure;
       });
     },
-  };
+  }), [tab, note, key, noteKey, drawingKey, deps]);
 }

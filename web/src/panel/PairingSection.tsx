@@ -6,8 +6,11 @@ import { pairCancel, pairConfirm, pairCreate, pairReject, pairRequest } from '..
 import type { Snapshot } from '../relay/snapshot';
 import { PAIRING_CODE_LENGTH, codeEntryComplete, filterCodeEntry, groupedCode } from './code-entry';
 
+/** The snapshot parts the section reads; the panel renders it again only when one changes. */
+export const pairingReads = ['code', 'request', 'connected'] as const satisfies ReadonlyArray<keyof Snapshot>;
+
 export interface PairingSectionProps {
-  snapshot: Pick<Snapshot, 'code' | 'request' | 'connected'>;
+  snapshot: Pick<Snapshot, (typeof pairingReads)[number]>;
   /** Held by the panel page so it outlives the section. */
   entry: string;
   onEntry: (entry: string) => void;

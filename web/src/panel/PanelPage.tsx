@@ -1,29 +1,42 @@
 // The companion panel: frames its sections in one fixed order around the held snapshot.
-import { useState } from 'preact/hooks';
+import { useCallback, useMemo, useState } from 'preact/hooks';
 import { MailScene } from '../characters';
 import { useLettersState } from '../letters/state';
 import type { ControlMessage } from '../control';
 import { controlFailureText } from '../relay/errors';
 import { actionSend, dndSet, nativeToggle } from '../relay/builders';
+import type { CareAction } from '../relay/labels';
 import { isLetter } from '../relay/record-rules';
 import { answerOf, failureMessage } from '../shell';
 import { useSnapshot } from '../relay/subscription';
-import { CareCard } from './CareCard';
+import { CareCard as CareCardView } from './CareCard';
 import { defaultPanelDeps } from './deps';
 import type { PanelDeps } from './deps';
 import { useSettingsFrameState } from './frame-state';
-import { Header } from './Header';
-import { MessageBox } from './MessageBox';
+import { Header as HeaderView } from './Header';
+import { MessageBox as MessageBoxView } from './MessageBox';
 import { DEFAULT_PROFILE, usePanelNative } from './native';
-import { PairingSection } from './PairingSection';
-import { PanelFooter } from './PanelFooter';
+import { PairingSection as PairingSectionView, pairingReads } from './PairingSection';
+import { PanelFooter as PanelFooterView } from './PanelFooter';
 import { partnerReachable } from './partner';
-import { PeerCard } from './PeerCard';
+import { PeerCard as PeerCardView, peerCardReads } from './PeerCard';
 import { receiptsInOrder } from './receipts';
-import { ReceiptsList } from './ReceiptsList';
+import { ReceiptsList as ReceiptsListView } from './ReceiptsList';
+import { memoSection, memoView } from './section-memo';
 import { panelSlots } from './slots';
 import type { PanelSections } from './section-props';
 import './panel.css';
+
+// The frame's own parts render again only when what they are handed changes: a publish
+// that brings a new pairing code renders the pairing section and little else.
+const Header = memoView(HeaderView);
+const PeerCard = memoSection(PeerCardView, { reads: peerCardReads });
+const MailScenes = memoView(MailScene);
+const MessageBox = memoView(MessageBoxView);
+const CareCard = memoView(CareCardView);
+const PairingSection = memoSection(PairingSectionView, { reads: pairingReads });
+const ReceiptsList = memoView(ReceiptsListView);
+const PanelFooter = memoView(PanelFooterView);
 
 export interface PanelPageProps {
   deps?: PanelDeps;
@@ -47,33 +60,48 @@ export function PanelPage({ deps: given, sections = panelSlots }: PanelPageProps
   const [commandFailure, setCommandFailure] = useState('');
 
   // Nothing waits for the outcome; a failing sender surfaces as an unhandled rejection,
-  // which the script-error report picks up.
-  const send = (message: ControlMessage) => {
-    if (commandFailure !== '') setCommandFailure('');
-    void deps.send(message);
-  };
-  const callNative = (cmd: string, args: Record<string, unknown>) => {
-    if (commandFailure !== '') setCommandFailure('');
-    answerOf(() => deps.invoke(cmd, args)).catch((f: unknown) => setCommandFailure(controlFailureText(failureMessage(f))));
-  };
+  // which the script-error report picks up. The same functions on every render, so the
+  // sections they are handed can skip renders; clearing a failure that is not there
+  // changes no state.
+  const send = useCallback(
+    (message: ControlMessage) => {
+      setCommandFailure('');
+      void deps.send(message);
+    },
+    [deps],
+  );
+  const callNative = useCallback(
+    (cmd: string, args: Record<string, unknown>) => {
+      setCommandFailure('');
+      answerOf(() => deps.invoke(cmd, args)).catch((f: unknown) => setCommandFailure(controlFailureText(failureMessage(f))));
+    },
+    [deps],
+  );
   const section = { snapshot, send, profileName: native.profileName, deps };
   const { StatusEditor, RoomPanel, Letters, Settings } = sections;
   const outbound = snapshot.outbound && isLetter(snapshot.outbound.kind) ? snapshot.outbound : null;
+  const receipts = useMemo(() => receiptsInOrder(snapshot), [snapshot.receipts, snapshot.receiptOrder]);
 
-  const flipInteractive = () => {
-    const next = !native.interactive;
-    native.setInteractive(next);
+  const { interactive, setInteractive } = native;
+  const flipInteractive = useCallback(() => {
+    const next = !interactive;
+    setInteractive(next);
     if (deps.insideShell) callNative('interaction', { enabled: next });
-  };
+  }, [interactive, setInteractive, callNative, deps]);
+  const toggleSettings = useCallback(() => setSettingsOpen((open) => !open), []);
+  const toggleCare = useCallback(() => setCareExpanded((open) => !open), []);
+  const care = useCallback((action: CareAction) => send(actionSend({ id: deps.randomId(), kind: action.kind })), [send, deps]);
+  const setDnd = useCallback((value: boolean) => send(dndSet(value)), [send]);
+  const toggleVisible = useCallback(() => send(nativeToggle()), [send]);
 
   return (
     <main class="panel">
-      <Header onGear={() => setSettingsOpen((open) => !open)} />
+      <Header onGear={toggleSettings} />
       {!deps.insideShell && <p class="notice preview-notice">界面预览 · 联机和原生桌宠请在桌面应用中体验</p>}
       {native.profileName !== DEFAULT_PROFILE && <p class="dev-badge">隔离测试身份：{native.profileName}</p>}
       <PeerCard snapshot={snapshot} />
-      <MailScene mode="send" profile={snapshot.profile} event={outbound} />
-      <MailScene mode="receive" event={snapshot.delivery} />
+      <MailScenes mode="send" profile={snapshot.profile} event={outbound} />
+      <MailScenes mode="receive" event={snapshot.delivery} />
       <p class="muted">关心TA，寄点心意，一起养宠物。需要时，让小助手递个台阶。</p>
       <StatusEditor {...section} />
       <MessageBox error={commandFailure || snapshot.error} notice={snapshot.notice} />
@@ -82,23 +110,23 @@ export function PanelPage({ deps: given, sections = panelSlots }: PanelPageProps
           <CareCard
             reachable={partnerReachable(snapshot)}
             expanded={careExpanded}
-            onToggle={() => setCareExpanded((open) => !open)}
-            onCare={(action) => send(actionSend({ id: deps.randomId(), kind: action.kind }))}
+            onToggle={toggleCare}
+            onCare={care}
           />
           <RoomPanel {...section} letters={<Letters {...section} state={letters} />} />
         </>
       ) : (
         <PairingSection snapshot={snapshot} entry={codeEntry} onEntry={setCodeEntry} send={send} />
       )}
-      <ReceiptsList rows={receiptsInOrder(snapshot)} />
+      <ReceiptsList rows={receipts} />
       <PanelFooter
         connected={snapshot.connected}
         dnd={snapshot.dnd}
         receive={snapshot.receive}
-        interactive={native.interactive}
-        onDnd={(value) => send(dndSet(value))}
+        interactive={interactive}
+        onDnd={setDnd}
         onInteractive={flipInteractive}
-        onToggleVisible={() => send(nativeToggle())}
+        onToggleVisible={toggleVisible}
       />
       {settingsOpen && <Settings {...section} settings={settings} callNative={callNative} />}
       <p class="privacy">

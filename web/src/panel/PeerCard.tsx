@@ -8,7 +8,12 @@ function label(table: Readonly<Record<string, string>>, key: string): string {
   return Object.hasOwn(table, key) ? table[key] : key;
 }
 
-export function PeerCard({ snapshot }: { snapshot: Snapshot }) {
+/** The snapshot parts the card reads; the panel renders it again only when one changes. */
+export const peerCardReads = ['peerProfile', 'paired', 'connected', 'connecting', 'peerOnline', 'peerAvailable'] as const satisfies ReadonlyArray<
+  keyof Snapshot
+>;
+
+export function PeerCard({ snapshot }: { snapshot: Pick<Snapshot, (typeof peerCardReads)[number]> }) {
   const peer = snapshot.peerProfile;
   const reachable = partnerReachable(snapshot);
   const heading = snapshot.paired ? (peer?.nickname ?? '对方的小分身') : '留一个位置，给想念的人';

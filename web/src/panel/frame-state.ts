@@ -1,5 +1,5 @@
 // The few pieces of state that belong to the panel's frame rather than to a section.
-import { useState } from 'preact/hooks';
+import { useMemo, useState } from 'preact/hooks';
 import type { Snapshot } from '../relay/snapshot';
 import { useResetOn } from './reset-on';
 
@@ -20,12 +20,17 @@ export function useSettingsFrameState(snapshot: Snapshot, profileName: string): 
   const [relayAddress, setRelayAddress] = useResetOn(snapshot.server, () => snapshot.server);
   const confirmKey = JSON.stringify([snapshot.paired?.id ?? null, profileName, snapshot.server]);
   const [unpairConfirmShown, setUnpairConfirmShown] = useResetOn(confirmKey, () => false);
-  return {
-    characterPreviewOpen,
-    setCharacterPreviewOpen,
-    relayAddress,
-    setRelayAddress,
-    unpairConfirmShown,
-    setUnpairConfirmShown,
-  };
+  // The same object while nothing in it changes, so the settings section can skip renders.
+  // The setters made by `useResetOn` are bound to their key, which the key list covers.
+  return useMemo(
+    () => ({
+      characterPreviewOpen,
+      setCharacterPreviewOpen,
+      relayAddress,
+      setRelayAddress,
+      unpairConfirmShown,
+      setUnpairConfirmShown,
+    }),
+    [characterPreviewOpen, relayAddress, unpairConfirmShown, snapshot.server, confirmKey],
+  );
 }

@@ -1,6 +1,6 @@
 // The panel's own dealings with the window shell: native_info, the interaction and navigate
 // events, and reporting its script errors. None of it happens in the browser preview.
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { uiClientError } from '../relay/builders';
 import type { ClientErrorCode } from '../relay/labels';
 import type { Unlisten } from '../shell';
@@ -76,9 +76,10 @@ export function usePanelNative(deps: PanelDeps): PanelNative {
     };
   }, [deps]);
 
-  const flip = (value: boolean) => {
+  // The same function on every render, so the footer that gets it can skip renders.
+  const flip = useCallback((value: boolean) => {
     settled.current = true;
     setInteractive(value);
-  };
+  }, []);
   return { profileName, interactive, setInteractive: flip };
 }

@@ -329,6 +329,30 @@ describe('useSnapshot', () => {
     expect(shell.calls).toContain('unlisten');
   });
 
+  it('hands the view the parts of each arrival that did not change as the ones it already has', async () => {
+    const shell = fakeShell();
+    const seen: Snapshot[] = [];
+    function Keeper() {
+      seen.push(useSnapshot(shell.deps));
+      return null;
+    }
+    render(<Keeper />);
+    const first = snap('https://a.example', { connected: true, paired: { id: 'p', peerId: 'q' }, code: '11112222' });
+    await act(async () => {
+      shell.listening.resolve();
+      shell.answer.resolve(first);
+      await flush();
+    });
+    // A fresh copy, as every publish is parsed anew.
+    await act(() => shell.publish({ ...structuredClone(first), code: '33334444' }));
+    const [before, after] = seen.slice(-2);
+    expect(after.code).toBe('33334444');
+    expect(after).not.toBe(before);
+    expect(after.paired).toBe(before.paired);
+    expect(after.actions).toBe(before.actions);
+    expect(after.receipts).toBe(before.receipts);
+  });
+
   it('shows the demo in the browser preview', () => {
     const view = render(
       <Probe deps={{ insideShell: false, search: '?preview=companion', startedAt: 1 }} />,

@@ -3,6 +3,7 @@ import { dequal } from 'dequal/lite';
 import { useEffect, useState } from 'preact/hooks';
 import { queryParam } from '../boot';
 import { createAllowance } from './allowance';
+import { keepUnchanged } from './keep-unchanged';
 import * as shell from '../shell';
 import type { Unlisten } from '../shell';
 import { demoSnapshot, initialSnapshot } from './snapshot';
@@ -140,11 +141,14 @@ export function subscribeSnapshot(
   };
 }
 
-/** The snapshot for a view, re-rendered on each arrival. */
+/**
+ * The snapshot for a view, re-rendered on each arrival. Its parts that did not change are
+ * the previous snapshot's, so a view can skip what reads only those.
+ */
 export function useSnapshot(overrides?: Partial<SubscriptionDeps>): Snapshot {
   const [snapshot, setSnapshot] = useState<Snapshot>(() => startingSnapshot({ ...defaultDeps(), ...overrides }));
   useEffect(() => {
-    const subscription = subscribeSnapshot(setSnapshot, overrides);
+    const subscription = subscribeSnapshot((next) => setSnapshot((previous) => keepUnchanged(previous, next)), overrides);
     // `ready` is left unobserved: a failing native call surfaces as an unhandled
     // rejection, which the panel reports like any other script failure.
     return () => subscription.unsubscribe();

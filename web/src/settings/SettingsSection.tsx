@@ -2,6 +2,7 @@
 // relay address and the unpairing. Everything but the pet menu is a control message.
 import { CharacterGallery } from '../characters';
 import type { SettingsSectionProps } from '../panel/section-props';
+import type { Snapshot } from '../relay/snapshot';
 import { draftFrom } from '../status/rules';
 import { DiagnosticsBox } from './DiagnosticsBox';
 import { RelayAddress } from './RelayAddress';
@@ -9,7 +10,13 @@ import { menuPoint, serverChangeBlocked, settingsHint } from './rules';
 import { UnpairBlock } from './UnpairBlock';
 import './settings.css';
 
-export type SettingsProps = SettingsSectionProps & {
+/** The snapshot parts the section reads; the panel renders it again only when one changes. */
+export const settingsReads = ['connected', 'traceId', 'ticket', 'paired', 'request', 'profile'] as const satisfies ReadonlyArray<
+  keyof Snapshot
+>;
+
+export type SettingsProps = Omit<SettingsSectionProps, 'snapshot'> & {
+  snapshot: Pick<Snapshot, (typeof settingsReads)[number]>;
   /** The platform name the web view reports; decides how the shortcut is written. */
   platform?: string;
 };

@@ -1,5 +1,5 @@
 // The panel's settings section and its diagnostics box.
-export { SettingsSection, type SettingsProps } from './SettingsSection';
+export { SettingsSection, settingsReads, type SettingsProps } from './SettingsSection';
 export { DiagnosticsBox, type DiagnosticsBoxProps } from './DiagnosticsBox';
 export {
   DEFAULT_CATEGORY,

@@ -3,6 +3,7 @@
 import { Character } from '../characters';
 import type { SectionProps } from '../panel/section-props';
 import { NICKNAME_MAX } from '../relay/limits';
+import type { Snapshot } from '../relay/snapshot';
 import { CharacterChoice } from './CharacterChoice';
 import { useStatusEditor } from './editor-state';
 import { MoodPreviews } from './MoodPreviews';
@@ -10,7 +11,12 @@ import { clipNickname, closedSummary, nicknameSavable, openSummary } from './rul
 import { StatusFields } from './StatusFields';
 import './status.css';
 
-export type StatusEditorProps = Pick<SectionProps, 'snapshot' | 'deps'>;
+/** The snapshot parts the editor reads; the panel renders it again only when one changes. */
+export const statusEditorReads = ['profile', 'error', 'connected'] as const satisfies ReadonlyArray<keyof Snapshot>;
+
+export type StatusEditorProps = Pick<SectionProps, 'deps'> & {
+  snapshot: Pick<Snapshot, (typeof statusEditorReads)[number]>;
+};
 
 export function StatusEditor({ snapshot, deps }: StatusEditorProps) {
   // The deps' sender, not the frame's: a rejected send must end the wait at once.

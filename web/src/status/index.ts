@@ -1,5 +1,5 @@
 // The panel's status editor.
-export { StatusEditor, type StatusEditorProps } from './StatusEditor';
+export { StatusEditor, statusEditorReads, type StatusEditorProps } from './StatusEditor';
 export { useStatusEditor, type StatusEditorState } from './editor-state';
 export {
   DEFAULT_DURATION,
