@@ -37,12 +37,24 @@ function isRainy(code: number): boolean {
   return code >= 51 && code <= 99;
 }
 
+/** The partner's shared reading and its city, or null when they share none. */
+function sharedReading(place: Place | null | undefined) {
+  if (!place || !place.weather || !place.cityId || !place.weatherData) return null;
+  return { cityId: place.cityId, data: place.weatherData };
+}
+
+/** When a shared reading stops being worth a sentence; null when it says nothing anyway. */
+export function whisperExpiresAt(place: Place | null | undefined): number | null {
+  const reading = sharedReading(place);
+  return reading && reading.data.at + WHISPER_MAX_AGE_MS;
+}
+
 /** A sentence about the partner's shared weather, or "" when there is nothing fresh to say. */
 export function weatherWhisper(place: Place | null | undefined, now: number): string {
-  if (!place || !place.weather || !place.cityId || !place.weatherData) return '';
-  const data = place.weatherData;
-  if (now - data.at > WHISPER_MAX_AGE_MS) return '';
-  const city = cityById(place.cityId)?.name ?? UNKNOWN_CITY;
+  const reading = sharedReading(place);
+  if (!reading || now - reading.data.at > WHISPER_MAX_AGE_MS) return '';
+  const { cityId, data } = reading;
+  const city = cityById(cityId)?.name ?? UNKNOWN_CITY;
   if (isSnow(data.code)) return `${city}在下雪，提醒TA添件衣服。`;
   if (isRainy(data.code)) return `${city}下雨了，记得提醒TA带伞。`;
   return `${city}现在${weatherLabel(data.code)}，${wholeDegrees(data.temperature)}°C，给TA一点关心吧。`;

@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen } from '@testing-library/preact';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { ControlMessage } from '../control';
 import type { PanelDeps } from '../panel/deps';
@@ -58,6 +58,18 @@ function chooseCity(id: string) {
 
 afterEach(cleanup);
 
+/** Timers that only record what was asked of them. */
+function fakeTimers() {
+  const waiting: { fn: () => void; ms: number }[] = [];
+  const timers = {
+    setTimeout: (fn: () => void, ms: number) => waiting.push({ fn, ms }),
+    clearTimeout: () => undefined,
+    setInterval: () => undefined,
+    clearInterval: () => undefined,
+  };
+  return { waiting, timers };
+}
+
 describe("the partner's weather line", () => {
   it.each<[string, Place | undefined, string]>([
     ['no place', undefined, FALLBACK],
@@ -81,6 +93,29 @@ describe("the partner's weather line", () => {
     view.setClock(NOW + 2 * MINUTE);
     view.update(snap({ peerPlace: shared('shanghai', 61, 21, 59 * MINUTE) }));
     expect(line(view.container)).toBe(FALLBACK);
+  });
+
+  it('a reading that grows too old while no snapshot comes leaves the line at its hour', () => {
+    const { waiting, timers } = fakeTimers();
+    let clock = NOW;
+    const props = { send: () => undefined, profileName: 'default', deps: {} as PanelDeps, now: () => clock, timers };
+    const view = render(<WeatherBox snapshot={snap({ peerPlace: shared('shanghai', 61, 21, 59 * MINUTE) })} {...props} />);
+    expect(line(view.container)).toBe('☁ 上海下雨了，记得提醒TA带伞。');
+    expect(waiting.map((w) => w.ms)).toEqual([MINUTE + 1]);
+    clock = NOW + MINUTE + 1;
+    act(() => waiting[0].fn());
+    expect(line(view.container)).toBe(FALLBACK);
+    expect(waiting).toHaveLength(1); // nothing left to wait for
+  });
+
+  it.each<[string, Place | undefined]>([
+    ['no place', undefined],
+    ['a place without sharing', { ...shared('shanghai', 61, 21), weather: false }],
+    ['a reading already too old', shared('shanghai', 61, 21, 2 * 60 * MINUTE)],
+  ])('%s sets no timer', (_, peerPlace) => {
+    const { waiting, timers } = fakeTimers();
+    render(<WeatherBox snapshot={snap({ peerPlace })} send={() => undefined} profileName="default" deps={{} as PanelDeps} now={() => NOW} timers={timers} />);
+    expect(waiting).toEqual([]);
   });
 
   it('ignores my own place', () => {

@@ -1,21 +1,38 @@
 // One line of care about the partner's weather, and the user's own city sharing. The city is
 // picked by hand: no location is read and no distance shown.
+import { useEffect, useState } from 'preact/hooks';
+import { pageTimers, type Timers } from '../characters/timers';
 import type { SectionProps } from '../panel/section-props';
 import { useResetOn } from '../panel/reset-on';
 import { cities } from '../relay/cities';
-import { weatherWhisper } from '../relay/weather';
+import { weatherWhisper, whisperExpiresAt } from '../relay/weather';
 import { WEATHER_FALLBACK, placeSetFor, storedChoice, storedKey, unlistedCityLabel, unlistedStoredCity } from './choice';
 import './weather.css';
 
 export interface WeatherBoxProps extends SectionProps {
   /** The clock that ages the partner's reading; the machine's by default. */
   now?: () => number;
+  timers?: Timers;
 }
 
-export function WeatherBox({ snapshot, send, now = Date.now }: WeatherBoxProps) {
+// setTimeout fires at once for longer delays; a reading from a clock far ahead re-arms instead.
+const LONGEST_TIMEOUT_MS = 2 ** 31 - 1;
+
+export function WeatherBox({ snapshot, send, now = Date.now, timers = pageTimers }: WeatherBoxProps) {
   const place = snapshot.place;
   const [choice, setChoice] = useResetOn(storedKey(place), () => storedChoice(place));
   const whisper = weatherWhisper(snapshot.peerPlace, now()) || WEATHER_FALLBACK;
+  // The panel renders only on changes, so a reading that grows too old while nothing else
+  // happens needs its own render to leave the line.
+  const expiresAt = whisperExpiresAt(snapshot.peerPlace);
+  const [checks, checkAgain] = useState(0);
+  useEffect(() => {
+    if (expiresAt === null) return;
+    const left = expiresAt - now();
+    if (left < 0) return;
+    const handle = timers.setTimeout(() => checkAgain((n) => n + 1), Math.min(left + 1, LONGEST_TIMEOUT_MS));
+    return () => timers.clearTimeout(handle);
+  }, [expiresAt, checks]);
   const unlisted = unlistedStoredCity(place);
 
   return (
