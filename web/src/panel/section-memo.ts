@@ -2,22 +2,16 @@
 // code does many times a second under a flood. A section whose parts are unchanged need not
 // render again: useSnapshot keeps unchanged parts as the same objects, so comparing them by
 // reference is enough.
-import { Component, createElement, isValidElement } from 'preact';
+import { isValidElement } from 'preact';
 import type { ComponentType } from 'preact';
+import { differsIn, memoWith } from '../memo';
+import type { Props } from '../memo';
 import type { Snapshot } from '../relay/snapshot';
 
 type SnapshotKey = keyof Snapshot;
 
 /** Which snapshot parts count: the ones listed as read, or all but those listed as unread. */
 export type SnapshotParts = { reads: readonly SnapshotKey[] } | { unread: readonly SnapshotKey[] };
-
-type Props = Record<string, unknown>;
-
-function differsIn(a: Props, b: Props, counts: (key: string) => boolean, same: (x: unknown, y: unknown, key: string) => boolean): boolean {
-  for (const key in a) if (counts(key) && !same(a[key], b[key], key)) return true;
-  for (const key in b) if (counts(key) && !(key in a) && !same(undefined, b[key], key)) return true;
-  return false;
-}
 
 /**
  * Whether two props objects of a section render the same: every prop the same value, the
@@ -38,28 +32,6 @@ export function sameSectionProps(parts: SnapshotParts): (a: object, b: object) =
   };
   const same = (a: object, b: object) => !differsIn(a as Props, b as Props, () => true, sameValue);
   return same;
-}
-
-/**
- * `inner`, skipped when `same(previous props, new props)`. Not preact/compat's memo: that
- * module changes how every element's event props are read (onChange, onFocus) on import.
- */
-export function memoWith<P extends object>(inner: ComponentType<P>, same: (a: P, b: P) => boolean): ComponentType<P> {
-  class Memoised extends Component<P> {
-    static displayName = `Memo(${inner.displayName ?? inner.name})`;
-    override shouldComponentUpdate(next: P): boolean {
-      return !same(this.props, next);
-    }
-    override render(props: P) {
-      return createElement(inner as ComponentType<object>, props);
-    }
-  }
-  return Memoised as ComponentType<P>;
-}
-
-/** A view skipped while every prop is the same value as before. */
-export function memoView<P extends object>(view: ComponentType<P>): ComponentType<P> {
-  return memoWith(view, (a, b) => !differsIn(a as Props, b as Props, () => true, Object.is));
 }
 
 /**

@@ -8,6 +8,18 @@ import { PetPage } from './PetPage';
 import { GESTURE_MS, POKE_MS } from './stage';
 import { action, day, live, profile, roomWith, task } from './testing';
 
+// The real views, watched so that a test can count their renders.
+vi.mock('../characters/PetTheatre', async (original) => {
+  const m = await original<typeof import('../characters/PetTheatre')>();
+  return { ...m, PetTheatre: vi.fn(m.PetTheatre) };
+});
+vi.mock('../characters/MailScene', async (original) => {
+  const m = await original<typeof import('../characters/MailScene')>();
+  return { ...m, MailScene: vi.fn(m.MailScene) };
+});
+const { PetTheatre } = await import('../characters/PetTheatre');
+const { MailScene } = await import('../characters/MailScene');
+
 // Local noon, so the local calendar day is the same in every time zone the tests run in.
 const T0 = new Date(2025, 5, 10, 12, 0, 0).getTime();
 beforeEach(() => {
@@ -202,6 +214,22 @@ describe('a native command of a user action that fails', () => {
     fireEvent.click(p.container.querySelector('.exit-interaction')!);
     await settle();
     expect(p.container.querySelector('.bubble')).toBeNull();
+  });
+});
+
+describe('a publish', () => {
+  const renders = () => [vi.mocked(PetTheatre).mock.calls.length, vi.mocked(MailScene).mock.calls.length];
+
+  it('that changes nothing the figure or the mail scenes read leaves them be; one that does draws them again', async () => {
+    const mood = profile({ mood: 'miss', activity: 'focus' });
+    const p = await mount(live({ peerProfile: mood }));
+    const [theatre, scenes] = renders();
+    // A new pairing code: the snapshot arrives as a new object, equal elsewhere.
+    p.emit('snapshot', live({ peerProfile: { ...mood }, code: '12345678' }));
+    expect(renders()).toEqual([theatre, scenes]);
+    p.emit('snapshot', live({ peerProfile: profile({ mood: 'happy', activity: 'focus' }), code: '12345678' }));
+    expect(renders()[0]).toBeGreaterThan(theatre);
+    expect(p.container.querySelector('.pet-art')!.getAttribute('class')).toContain('mood-happy');
   });
 });
 

@@ -3,6 +3,7 @@ import type { JSX } from 'preact';
 import { useRef, useState } from 'preact/hooks';
 import { MailScene } from '../characters/MailScene';
 import { PetTheatre } from '../characters/PetTheatre';
+import { memoView } from '../memo';
 import { isLetter } from '../relay/record-rules';
 import { Badges, ExitInteraction } from './Badges';
 import type { Section } from './Badges';
@@ -14,6 +15,11 @@ import type { ScreenPoint } from './rules';
 import './pet.css';
 
 const PRIMARY_BUTTON = 0;
+
+// Each publish renews the snapshot; the figure and the mail scenes draw again only when what
+// they are handed changed.
+const Theatre = memoView(PetTheatre);
+const Scene = memoView(MailScene);
 
 type PressRecord = ScreenPoint & { started: boolean };
 
@@ -88,9 +94,9 @@ export function PetPage({ native: overrides }: PetPageProps) {
       ) : (
         bubble && <div class="bubble">{bubble}</div>
       )}
-      <PetTheatre pose={pose} profile={snapshot.peerProfile} timers={native.timers} />
-      <MailScene mode="receive" event={snapshot.delivery} now={native.clock} timers={native.timers} />
-      <MailScene mode="send" event={outbound} profile={snapshot.profile} now={native.clock} timers={native.timers} />
+      <Theatre pose={pose} profile={snapshot.peerProfile} timers={native.timers} />
+      <Scene mode="receive" event={snapshot.delivery} now={native.clock} timers={native.timers} />
+      <Scene mode="send" event={outbound} profile={snapshot.profile} now={native.clock} timers={native.timers} />
       {tag && <div class="status-tag">{tag}</div>}
       <Badges snapshot={snapshot} caption={caption} now={now} openSection={openSection} />
       {interactive && <ExitInteraction onExit={() => call('interaction', { enabled: false })} />}

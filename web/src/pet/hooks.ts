@@ -2,6 +2,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { TimerHandle } from '../characters/timers';
 import { controlFailureText } from '../relay/errors';
+import { keepUnchanged } from '../relay/keep-unchanged';
 import { uiShown } from '../relay/builders';
 import { initialSnapshot } from '../relay/snapshot';
 import type { Snapshot } from '../relay/snapshot';
@@ -23,12 +24,14 @@ export const OPACITY_EVENT = 'opacity';
 export function usePetSnapshot(native: PetNative): Snapshot {
   const [snapshot, setSnapshot] = useState<Snapshot>(() => initialSnapshot(null));
   useEffect(() => {
-    const subscription = subscribeSnapshot(setSnapshot, {
+    // Parts that did not change stay the same objects, so the views that read only those skip.
+    const hold = (next: Snapshot) => setSnapshot((previous) => keepUnchanged(previous, next));
+    const subscription = subscribeSnapshot(hold, {
       insideShell: native.insideShell,
       listen: native.listen,
       invoke: native.invoke,
     });
-    setSnapshot(subscription.current());
+    hold(subscription.current());
     // A failed listen or get_snapshot leaves the initial snapshot; nothing to report from the pet.
     subscription.ready.catch(() => undefined);
     return () => subscription.unsubscribe();
