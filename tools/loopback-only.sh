@@ -9,10 +9,11 @@ set -uo pipefail
 [ $# -ge 1 ] || { echo "usage: $0 command [args...]" >&2; exit 2; }
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-strace -f -yy --seccomp-bpf -qq -e trace=connect,sendto,sendmsg,sendmmsg -e signal=none -o "$log" -- "$@"
+# execve too, so that a kept trace names the program behind each process.
+strace -f -yy --seccomp-bpf -qq -e trace=connect,sendto,sendmsg,sendmmsg,execve -e signal=none -o "$log" -- "$@"
 status=$?
 loopback='(127\.[0-9.]+|::1|::ffff:127\.[0-9.]+)'
-calls=$(sed -E 's/^[0-9]+ +//; s/ <unfinished \.\.\.>$//; s/\) += .*$/)/' "$log")
+calls=$(sed -E 's/^[0-9]+ +//; s/ <unfinished \.\.\.>$//; s/\) += .*$/)/' "$log" | grep -v '^execve(')
 outside=$(
   {
     grep -E '^connect\([0-9]+<TCP(v6)?:.*sa_family=AF_INET6?,' <<<"$calls" | grep -v -E "\"$loopback\""
@@ -24,6 +25,8 @@ outside=$(
 if [ -n "$outside" ]; then
   echo "loopback-only: attempts to reach beyond loopback:" >&2
   head -20 <<<"$outside" >&2
+  kept="${TMPDIR:-/tmp}/loopback-only-$$.log"
+  cp "$log" "$kept" && echo "loopback-only: the whole trace, with each process's program, is kept in $kept" >&2
   [ "$status" -ne 0 ] || status=1
 fi
 exit "$status"
