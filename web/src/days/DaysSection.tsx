@@ -5,6 +5,7 @@ import { pageTimers, type Timers } from '../characters/timers';
 import { ShowMore, useShownPart } from '../panel/shown-part';
 import { handOff, useRelayWait } from '../panel/relay-wait';
 import type { SectionProps } from '../panel/section-props';
+import type { Snapshot } from '../relay/snapshot';
 import { useRecordChecks } from '../relay/checks';
 import { localToday } from '../relay/days';
 import { dayAccept, dayAdd, dayRemove } from '../relay/builders';
@@ -20,7 +21,11 @@ export const DAYS_STEP = 20;
 /** Countdowns and reminders move on at local midnight without waiting for a snapshot. */
 export const TODAY_REFRESH_MS = 60_000;
 
-export interface DaysSectionProps extends SectionProps {
+/** The snapshot parts the section reads; the room panel renders it again only when one changes. */
+export const daysReads = ['days', 'paired', 'connected', 'error'] as const satisfies ReadonlyArray<keyof Snapshot>;
+
+export interface DaysSectionProps extends Omit<SectionProps, 'snapshot'> {
+  snapshot: Pick<Snapshot, (typeof daysReads)[number]>;
   /** The clock that decides today; the machine's by default. */
   now?: () => number;
   /** What moves today on; the page's by default. */

@@ -1,5 +1,5 @@
 // The days section, hosted by the room panel's "we" tab.
-export { DaysSection, TODAY_REFRESH_MS, type DaysSectionProps } from './DaysSection';
+export { DaysSection, TODAY_REFRESH_MS, daysReads, type DaysSectionProps } from './DaysSection';
 export {
   FORM_ERROR,
   canSubmit,

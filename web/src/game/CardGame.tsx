@@ -10,8 +10,11 @@ import { Invitation, QuestionBox, Result, Reveals } from './GameParts';
 import { questionById } from './questions';
 import './game.css';
 
+/** The snapshot parts the game reads; the room panel renders it again only when one changes. */
+export const cardGameReads = ['game', 'connected', 'error', 'profile', 'peerProfile'] as const satisfies ReadonlyArray<keyof Snapshot>;
+
 export interface CardGameProps {
-  snapshot: Snapshot;
+  snapshot: Pick<Snapshot, (typeof cardGameReads)[number]>;
   /** The control sender; a returned promise that rejects means the hand-off failed. */
   send: (message: ControlMessage) => void | PromiseLike<unknown>;
   profileName: string;

@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { careActions } from '../relay/labels';
 import type { Snapshot } from '../relay/snapshot';
+import { quietRoom } from '../room/test-room';
 import { fakeShell, live, paired, renderPanel, settle, snap } from './fake-shell';
 import { panelSlots } from './slots';
 import type { PanelSections, SectionProps, SettingsSectionProps } from './section-props';
@@ -540,5 +541,47 @@ describe('a native command of a user action that fails', () => {
     await settle();
     expect(alertText(container)).toBeNull();
     expect(container.querySelector('[role=status]')!.textContent).toBe('互动已发送');
+  });
+});
+
+describe('the room panel’s hosted parts between their renders', () => {
+  // Chat messages render the room panel but not the parts beside them; each part's own
+  // clock still moves it on.
+  const reading = { temperature: 21, code: 2, at: T0, fetched: T0 };
+  const day = { id: 'd1', title: '见面', date: '2024-03-15', kind: 'meet', annual: false, remind: 0, accepted: true, creator: 'me' } as const;
+  const withChat = (count: number) =>
+    live({
+      room: quietRoom({ chat: Array.from({ length: count }, (_, i) => ({ id: `c${i}`, sender: 'peer-1', text: '在吗', at: T0, citations: [] })) }),
+      peerPlace: { cityId: 'shanghai', weather: true, distance: false, weatherStatus: 'ready', weatherData: reading },
+      days: [day],
+    });
+  const later = (ms: number) => act(() => void vi.advanceTimersByTime(ms));
+
+  it('the partner’s weather line leaves at its hour while chat messages come', async () => {
+    const shell = fakeShell({ published: withChat(0) });
+    const { container } = await renderPanel(shell);
+    fireEvent.click(button('宠物'));
+    const line = () => container.querySelector('.weather-line')!.textContent;
+    expect(line()).toBe('☁ 上海现在多云，21°C，给TA一点关心吧。');
+    await later(30 * 60_000);
+    await shell.emit('snapshot', withChat(1));
+    expect(line()).toBe('☁ 上海现在多云，21°C，给TA一点关心吧。');
+    await later(31 * 60_000);
+    expect(line()).toBe('☁ TA分享城市天气后，小家伙会带来一句天气关心。');
+    await shell.emit('snapshot', withChat(2));
+    expect(line()).toBe('☁ TA分享城市天气后，小家伙会带来一句天气关心。');
+  });
+
+  it('the days move on at midnight while chat messages come', async () => {
+    const shell = fakeShell({ published: withChat(0) });
+    const { container } = await renderPanel(shell);
+    fireEvent.click(button('我们'));
+    const countdown = () => container.querySelector('.day-countdown')!.textContent;
+    expect(countdown()).toBe('还有 1 天');
+    await shell.emit('snapshot', withChat(1));
+    await later(15 * 3_600_000);
+    expect(countdown()).toBe('就是今天');
+    await shell.emit('snapshot', withChat(2));
+    expect(countdown()).toBe('就是今天');
   });
 });

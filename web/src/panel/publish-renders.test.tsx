@@ -4,6 +4,7 @@ import { cleanup, fireEvent, screen } from '@testing-library/preact';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { quietRoom } from '../room/test-room';
 import type { Snapshot } from '../relay/snapshot';
+import { pet } from '../shared-pet/test-pet';
 import { fakeShell, live, renderPanel, snap } from './fake-shell';
 
 vi.mock('../status', async (original) => {
@@ -26,6 +27,22 @@ vi.mock('../characters', async (original) => {
   const m = await original<typeof import('../characters')>();
   return { ...m, Character: vi.fn(m.Character), MailScene: vi.fn(m.MailScene) };
 });
+vi.mock('../shared-pet', async (original) => {
+  const m = await original<typeof import('../shared-pet')>();
+  return { ...m, SharedPetSection: vi.fn(m.SharedPetSection) };
+});
+vi.mock('../weather', async (original) => {
+  const m = await original<typeof import('../weather')>();
+  return { ...m, WeatherBox: vi.fn(m.WeatherBox) };
+});
+vi.mock('../game', async (original) => {
+  const m = await original<typeof import('../game')>();
+  return { ...m, CardGame: vi.fn(m.CardGame) };
+});
+vi.mock('../days', async (original) => {
+  const m = await original<typeof import('../days')>();
+  return { ...m, DaysSection: vi.fn(m.DaysSection) };
+});
 vi.mock('./PeerCard', async (original) => {
   const m = await original<typeof import('./PeerCard')>();
   return { ...m, PeerCard: vi.fn(m.PeerCard) };
@@ -44,11 +61,29 @@ const { SettingsSection } = await import('../settings');
 const { RoomPanel } = await import('../room/RoomPanel');
 const { LettersBlock } = await import('../letters/LettersBlock');
 const { Character, MailScene } = await import('../characters');
+const { SharedPetSection } = await import('../shared-pet');
+const { WeatherBox } = await import('../weather');
+const { CardGame } = await import('../game');
+const { DaysSection } = await import('../days');
 const { PeerCard } = await import('./PeerCard');
 const { PairingSection } = await import('./PairingSection');
 const { ReceiptsList } = await import('./ReceiptsList');
 
-const watched = { StatusEditor, SettingsSection, RoomPanel, LettersBlock, Character, MailScene, PeerCard, PairingSection, ReceiptsList };
+const watched = {
+  StatusEditor,
+  SettingsSection,
+  RoomPanel,
+  LettersBlock,
+  SharedPetSection,
+  WeatherBox,
+  CardGame,
+  DaysSection,
+  Character,
+  MailScene,
+  PeerCard,
+  PairingSection,
+  ReceiptsList,
+};
 type Watched = keyof typeof watched;
 const renders = () =>
   Object.fromEntries(Object.entries(watched).map(([name, spy]) => [name, vi.mocked(spy).mock.calls.length])) as Record<Watched, number>;
@@ -62,8 +97,41 @@ const profile: NonNullable<Snapshot['profile']> = { avatar: 'cloud', nickname: '
 const unpaired = snap({ connected: true, code: '11112222', profile, peerProfile: { ...profile, nickname: 'TA' } });
 const pairedWithRoom = live({ room: quietRoom(), profile, peerProfile: { ...profile, nickname: 'TA' } });
 
+// Everything the room panel's hosted parts show: a pet, both places, a game under way and a day.
+const now = Date.now();
+const reading = (temperature: number) => ({ temperature, code: 2, at: now, fetched: now });
+const place = { cityId: 'hangzhou', weather: true, distance: false, weatherStatus: 'ready', weatherData: reading(23) } as const;
+const game: NonNullable<Snapshot['game']> = {
+  id: 'g1',
+  phase: 'playing',
+  isCreator: true,
+  at: now,
+  expires: now + 86_400_000,
+  round: 0,
+  matches: 0,
+  rounds: [
+    { question: 'weekend', peerAnswered: false },
+    { question: 'comfort', peerAnswered: false },
+    { question: 'trip', peerAnswered: false },
+  ],
+};
+const day = { id: 'd1', title: '第一次见面', date: '2025-06-01', kind: 'anniversary', annual: false, remind: 3, accepted: true, creator: 'me' } as const;
+const furnished = live({
+  room: quietRoom({ pet: pet() }),
+  profile,
+  peerProfile: { ...profile, nickname: 'TA' },
+  place,
+  peerPlace: { ...place, cityId: 'shanghai' },
+  game,
+  days: [day],
+});
+const withRoom = (extra: Partial<NonNullable<Snapshot['room']>>): Snapshot => ({ ...furnished, room: { ...furnished.room!, ...extra } });
+const chatted = withRoom({ chat: [{ id: 'c1', sender: 'peer-1', text: '在吗', at: now, citations: [] }] });
+
 interface Case {
   name: string;
+  /** The room panel's tab shown, the chat tab when none. */
+  tab?: '宠物' | '我们';
   first: Snapshot;
   next: Snapshot;
   /** Sections rendered again by the publish; every other watched one is not. */
@@ -103,13 +171,80 @@ const cases: Case[] = [
     next: { ...pairedWithRoom, actions: [{ id: 'n1', pairId: 'pair-1', kind: 'note', at: 5, expires: Date.now() + 60_000 }] },
     again: ['RoomPanel', 'LettersBlock'],
   },
+  { name: 'a new chat message renders the room panel and not the pet tab', tab: '宠物', first: furnished, next: chatted, again: ['RoomPanel'] },
+  { name: 'a new chat message renders the room panel and not the days', tab: '我们', first: furnished, next: chatted, again: ['RoomPanel'] },
+  {
+    name: 'a changed shared pet renders the pet tab’s pet alone',
+    tab: '宠物',
+    first: furnished,
+    next: withRoom({ pet: pet({ experience: 1 }) }),
+    again: ['RoomPanel', 'SharedPetSection'],
+  },
+  {
+    name: 'another self in the room renders the pet tab’s pet alone',
+    tab: '宠物',
+    first: furnished,
+    next: withRoom({ self: 'peer-1' }),
+    again: ['RoomPanel', 'SharedPetSection'],
+  },
+  { name: 'do-not-disturb renders the pet tab’s pet alone', tab: '宠物', first: furnished, next: { ...furnished, dnd: true }, again: ['RoomPanel', 'SharedPetSection'] },
+  {
+    name: 'a new reading of the partner’s weather renders the weather box alone',
+    tab: '宠物',
+    first: furnished,
+    next: { ...furnished, peerPlace: { ...place, cityId: 'shanghai', weatherData: reading(18) } },
+    again: ['RoomPanel', 'WeatherBox'],
+  },
+  {
+    name: 'my place renders the weather box alone',
+    tab: '宠物',
+    first: furnished,
+    next: { ...furnished, place: { ...place, weatherStatus: 'unavailable' } },
+    again: ['RoomPanel', 'WeatherBox'],
+  },
+  {
+    name: 'a changed game renders the card game alone',
+    tab: '宠物',
+    first: furnished,
+    next: { ...furnished, game: { ...game, rounds: [{ ...game.rounds[0]!, peerAnswered: true }, ...game.rounds.slice(1)] } },
+    again: ['RoomPanel', 'CardGame'],
+  },
+  {
+    name: 'a new partner profile renders the pet and the game on the pet tab',
+    tab: '宠物',
+    first: furnished,
+    next: { ...furnished, peerProfile: { ...profile, nickname: '阿猫' } },
+    again: ['PeerCard', 'Character', 'RoomPanel', 'SharedPetSection', 'CardGame'],
+  },
+  {
+    name: 'a new failure text renders the game and the editor that wait for it',
+    tab: '宠物',
+    first: furnished,
+    next: { ...furnished, error: '出错了' },
+    again: ['StatusEditor', 'Character', 'RoomPanel', 'CardGame'],
+  },
+  {
+    name: 'a new failure text renders the days and the editor that wait for it',
+    tab: '我们',
+    first: furnished,
+    next: { ...furnished, error: '出错了' },
+    again: ['StatusEditor', 'Character', 'RoomPanel', 'DaysSection'],
+  },
+  {
+    name: 'a changed day list renders the days alone',
+    tab: '我们',
+    first: furnished,
+    next: { ...furnished, days: [{ ...day, title: '第一次旅行' }] },
+    again: ['RoomPanel', 'DaysSection'],
+  },
 ];
 
 describe('a publish renders only what it changed', () => {
-  it.each(cases)('$name', async ({ first, next, again }) => {
+  it.each(cases)('$name', async ({ tab, first, next, again }) => {
     const shell = fakeShell({ published: structuredClone(first) });
     await renderPanel(shell);
     fireEvent.click(screen.getByRole('button', { name: '设置' }));
+    if (tab) fireEvent.click(screen.getByRole('button', { name: tab }));
     const before = renders();
     expect(before.SettingsSection).toBeGreaterThan(0);
     // Parsed anew, as every publish arrives: no part is the same object as before.

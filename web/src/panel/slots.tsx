@@ -1,23 +1,37 @@
 // The sections that the panel frames but that are built elsewhere. Each slot is where the
 // frame places that section and what it hands it.
-import { CardGame } from '../game';
+import { useCallback } from 'preact/hooks';
+import type { ControlMessage } from '../control';
+import { CardGame as CardGameView, cardGameReads } from '../game';
 import type { Snapshot } from '../relay/snapshot';
 import { RoomPanel } from '../room/RoomPanel';
+import type { RoomParts } from '../room/parts';
 import { SettingsSection, settingsReads } from '../settings';
-import { SharedPetSection } from '../shared-pet';
+import { SharedPetSection, sharedPetReads } from '../shared-pet';
 import { StatusEditor, statusEditorReads } from '../status';
-import { DaysSection } from '../days';
-import { WeatherBox } from '../weather';
+import { DaysSection, daysReads } from '../days';
+import { WeatherBox, weatherReads } from '../weather';
 import { LettersBlock } from '../letters/LettersBlock';
 import { memoSection } from './section-memo';
 import type { PanelSections, RoomPanelProps, SectionProps } from './section-props';
 
-// The game clears its busy state when a hand-off fails, so it gets the sender's promise.
-const roomParts = {
-  Weather: WeatherBox,
-  Days: DaysSection,
-  SharedPet: SharedPetSection,
-  CardGame: (props: SectionProps) => <CardGame {...props} send={(message) => props.deps.send(message)} />,
+const CardGame = memoSection(CardGameView, { reads: cardGameReads });
+
+// The game clears its busy state when a hand-off fails, so it gets the sender's promise:
+// the same function while the deps are, so that the game can skip renders.
+function CardGameSlot(props: SectionProps) {
+  const { deps } = props;
+  const send = useCallback((message: ControlMessage) => deps.send(message), [deps]);
+  return <CardGame {...props} send={send} />;
+}
+
+// A new chat message renews the room and renders the room panel; its hosted parts render
+// again only when the parts they read change.
+const roomParts: RoomParts = {
+  Weather: memoSection(WeatherBox, { reads: weatherReads }),
+  Days: memoSection(DaysSection, { reads: daysReads }),
+  SharedPet: memoSection(SharedPetSection, { reads: sharedPetReads }),
+  CardGame: CardGameSlot,
 };
 
 /**

@@ -9,7 +9,7 @@ export interface SharedPetProps extends SectionProps {
 }
 
 export interface RoomParts {
-  /** "宠物" tab, first: the shared pet (reads `room.pet`, `room.self`). */
+  /** "宠物" tab, first: the shared pet. */
   SharedPet: ComponentType<SharedPetProps>;
   /** "宠物" tab, after the shared pet: the weather box. */
   Weather: ComponentType<SectionProps>;

@@ -8,15 +8,30 @@ import type { PanelDeps } from '../panel/deps';
 import type { ControlMessage } from '../control';
 import type { PetKind } from '../relay/labels';
 import { petAdopt, petRespond } from '../relay/builders';
-import type { Snapshot } from '../relay/snapshot';
+import type { ReadSnapshot, SnapshotPart } from '../panel/section-memo';
 import { AdoptionForm } from './AdoptionForm';
 import { CareControls } from './CareControls';
 import { PhotoAlbum } from './PhotoAlbum';
 import { INITIAL_KIND, INITIAL_NAME } from './rules';
 import './shared-pet.css';
 
+/**
+ * The snapshot parts the section reads, the pet's among them but not the chat beside it in
+ * the room; the room panel renders it again only when one changes.
+ */
+export const sharedPetReads = [
+  'connected',
+  'dnd',
+  'receive',
+  'paired',
+  'profile',
+  'peerProfile',
+  'room.pet',
+  'room.self',
+] as const satisfies ReadonlyArray<SnapshotPart>;
+
 export interface SharedPetSectionProps {
-  snapshot: Snapshot;
+  snapshot: ReadSnapshot<(typeof sharedPetReads)[number]>;
   send: (message: ControlMessage) => void;
   profileName: string;
   deps: PanelDeps;

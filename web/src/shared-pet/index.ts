@@ -1,5 +1,5 @@
 // The shared-pet section of the room panel's pet tab.
-export { SharedPetSection, type SharedPetSectionProps } from './SharedPetSection';
+export { SharedPetSection, sharedPetReads, type SharedPetSectionProps } from './SharedPetSection';
 export {
   DECORATION_EXPERIENCE,
   PHOTO_EXPERIENCE,

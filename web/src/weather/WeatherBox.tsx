@@ -3,13 +3,18 @@
 import { useEffect, useState } from 'preact/hooks';
 import { pageTimers, type Timers } from '../characters/timers';
 import type { SectionProps } from '../panel/section-props';
+import type { Snapshot } from '../relay/snapshot';
 import { useResetOn } from '../panel/reset-on';
 import { cities } from '../relay/cities';
 import { weatherWhisper, whisperExpiresAt } from '../relay/weather';
 import { WEATHER_FALLBACK, placeSetFor, storedChoice, storedKey, unlistedCityLabel, unlistedStoredCity } from './choice';
 import './weather.css';
 
-export interface WeatherBoxProps extends SectionProps {
+/** The snapshot parts the box reads; the room panel renders it again only when one changes. */
+export const weatherReads = ['place', 'peerPlace', 'connected'] as const satisfies ReadonlyArray<keyof Snapshot>;
+
+export interface WeatherBoxProps extends Omit<SectionProps, 'snapshot'> {
+  snapshot: Pick<Snapshot, (typeof weatherReads)[number]>;
   /** The clock that ages the partner's reading; the machine's by default. */
   now?: () => number;
   timers?: Timers;
