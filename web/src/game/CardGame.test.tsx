@@ -6,28 +6,9 @@ import { defaultProfile } from '../relay/record-rules';
 import type { Game, GameRound } from '../relay/room-records';
 import { initialSnapshot, type Snapshot } from '../relay/snapshot';
 import { CardGame, type CardGameProps } from './CardGame';
+import { GAME_ID, game } from './test-game';
 
 afterEach(cleanup);
-
-const GAME_ID = '7d3c1f2e-0a4b-4c5d-8e6f-7a8b9c0d1e2f';
-
-function game(fields: Partial<Game> = {}): Game {
-  return {
-    id: GAME_ID,
-    phase: 'playing',
-    isCreator: true,
-    at: 1,
-    expires: 2,
-    round: 0,
-    matches: 0,
-    rounds: [
-      { question: 'weekend', peerAnswered: false },
-      { question: 'comfort', peerAnswered: false },
-      { question: 'trip', peerAnswered: false },
-    ],
-    ...fields,
-  };
-}
 
 const revealed = (question: string, mine: number, peer: number): GameRound => ({
   question,

@@ -2,6 +2,7 @@
 // section is the real one, watched by a spy that counts its renders.
 import { cleanup, fireEvent, screen } from '@testing-library/preact';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { game as gameAt } from '../game/test-game';
 import { quietRoom } from '../room/test-room';
 import type { Snapshot } from '../relay/snapshot';
 import { pet } from '../shared-pet/test-pet';
@@ -101,20 +102,7 @@ const pairedWithRoom = live({ room: quietRoom(), profile, peerProfile: { ...prof
 const now = Date.now();
 const reading = (temperature: number) => ({ temperature, code: 2, at: now, fetched: now });
 const place = { cityId: 'hangzhou', weather: true, distance: false, weatherStatus: 'ready', weatherData: reading(23) } as const;
-const game: NonNullable<Snapshot['game']> = {
-  id: 'g1',
-  phase: 'playing',
-  isCreator: true,
-  at: now,
-  expires: now + 86_400_000,
-  round: 0,
-  matches: 0,
-  rounds: [
-    { question: 'weekend', peerAnswered: false },
-    { question: 'comfort', peerAnswered: false },
-    { question: 'trip', peerAnswered: false },
-  ],
-};
+const game = gameAt({ at: now, expires: now + 86_400_000 });
 const day = { id: 'd1', title: '第一次见面', date: '2025-06-01', kind: 'anniversary', annual: false, remind: 3, accepted: true, creator: 'me' } as const;
 const furnished = live({
   room: quietRoom({ pet: pet() }),
