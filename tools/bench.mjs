@@ -2,14 +2,15 @@
 // Figures of the real program next to a bare WebKitGTK program, measured in
 // one run so that a loaded machine shifts both: idle CPU of every process
 // (panel open and closed, pet showing, connected to the test relay), PSS,
-// start time, and the relay transport next to a plain Beast client.
+// start time, publish-to-render, long lists from the relay, one gesture's road
+// and the relay transport next to a plain Beast client.
 // Each run starts the program and the bare program one after the other (the
 // bare one twice: all views unaccelerated, then its pet view accelerated as
 // the program's is, which is the fair floor for memory); the
 // figures are medians over the runs with their spread (min–max).
 //
 //   node tools/bench.mjs [--runs 5] [--settle 30] [--window 10] [--gestures 30]
-//                        [--only cpu,start,transport,publish,gesture] [--threads 1]
+//                        [--only cpu,start,transport,publish,lists,gesture] [--threads 1]
 //
 // With --threads 1 the idle CPU with the panel closed is also split by thread
 // (main thread, WebKit's named threads, unnamed ones together), which shows
@@ -18,17 +19,18 @@
 // The program runs as users run it: WEBKIT_DISABLE_COMPOSITING_MODE is left
 // unset (the end-to-end harness sets it).
 import { execFile, execFileSync, spawn } from 'node:child_process';
-import { randomUUID } from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
 import { promisify } from 'node:util';
 import { buildDir, descendants, processRole, root, startApp, startDisplay, waitFor, waitForPage, writeBackFiles, xWindows } from '../tests/e2e/harness.mjs';
+import { longListRun } from './bench/long-lists.mjs';
+import { benchLetter, benchLetters, benchState, relayToRender } from './bench/relay-state.mjs';
 import { startTestRelay } from './test-relay.mjs';
 
 const run = promisify(execFile);
-const options = { runs: 5, settle: 30, window: 10, gestures: 30, only: 'cpu,start,transport,publish,gesture', threads: 0 };
+const options = { runs: 5, settle: 30, window: 10, gestures: 30, only: 'cpu,start,transport,publish,lists,gesture', threads: 0 };
 for (let i = 2; i < process.argv.length; i += 2) {
   const key = process.argv[i].replace(/^--/, '');
   if (!(key in options)) throw new Error(`unknown option ${process.argv[i]}`);
@@ -312,87 +314,11 @@ async function desktopRun(display, relay, n) {
   console.error(`run ${n + 1} of ${options.runs} done`);
 }
 
-// Publish to render, as the relay makes the program publish: the test relay
-// pushes a paired state whose room holds `count` chat messages (more than a
-// relay keeps for a pair is a relay out of step, and the program keeps only
-// its newest) beside 100 days and 200 letters, then one more letter arrives
-// while all that is stored. The time runs from the relay's send until the
-// panel's page has stopped changing its DOM (its last mutation); the
-// program's pages and this script share the clock.
-const QUIET_MS = 400;
-const BENCH_PAIR = 'bench-pair';
-const BENCH_PEER = 'bench-peer';
-const BENCH_DAYS = 100;
+// Publish to render, as the relay makes the program publish: a paired state
+// whose room holds `count` chat messages (more than a relay keeps for a pair
+// is a relay out of step, and the program keeps only its newest) beside 100
+// days and 200 letters, then one more letter arrives while all that is stored.
 const BENCH_LETTERS = 200;
-
-function benchState(self, count) {
-  const profile = { nickname: '小满', color: 'peach', mood: 'normal', activity: 'free', expires: 0, updated: 0 };
-  const chat = Array.from({ length: count }, (_, i) => ({
-    id: `bench-${i}`,
-    sender: i % 2 ? BENCH_PEER : self,
-    text: `第 ${i} 条消息：今天也要好好吃饭`,
-    at: 1_700_000_000_000 + i * 60_000,
-    citations: [],
-  }));
-  return {
-    type: 'state',
-    dnd: false,
-    receive: true,
-    paired: { id: BENCH_PAIR, peerId: BENCH_PEER },
-    profile,
-    peerProfile: { ...profile, nickname: '阿遥' },
-    days: Array.from({ length: BENCH_DAYS }, (_, i) => ({
-      id: `bench-day-${i}`,
-      title: `第 ${i} 个日子`,
-      date: `2030-${String(1 + (i % 12)).padStart(2, '0')}-${String(1 + (i % 28)).padStart(2, '0')}`,
-      kind: 'anniversary',
-      annual: true,
-      remind: 3,
-      accepted: true,
-      creator: self,
-    })),
-    peerOnline: true,
-    peerAvailable: true,
-    room: { self, mine: { chatAI: false, tasks: false }, peer: { chatAI: false, tasks: false }, aiReady: false, quota: { used: 0, limit: 20 }, busy: false, chat, memories: [], tasks: [] },
-  };
-}
-
-function benchLetter() {
-  const at = Date.now();
-  return { id: randomUUID(), pairId: BENCH_PAIR, kind: 'note', text: '晚上一起散步吧', at, expires: at + 3_600_000 };
-}
-
-/** Sends `message` from the relay; resolves with the panel's times, in ms from the send. */
-async function relayToRender(app, relay, user, message) {
-  await app.door.eval(
-    'panel',
-    `window.__benchLast = 0;
-     window.__benchEvent = 0;
-     // After the page's own listener: the payload is parsed and handed to the page.
-     window.__benchListener ??= window.__LUMOTH_INTERNALS__.listen('snapshot', () => {
-       window.__benchEvent ||= performance.timeOrigin + performance.now();
-     });
-     window.__benchObserver ??= new MutationObserver(() => {
-       window.__benchLast = performance.timeOrigin + performance.now();
-     });
-     window.__benchObserver.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
-     return true;`,
-  );
-  const sent = Date.now();
-  relay.push(user, message);
-  let last = 0;
-  let steadySince = Date.now();
-  await waitFor(
-    async () => {
-      const now = await app.door.eval('panel', 'return window.__benchLast');
-      if (now !== last) [last, steadySince] = [now, Date.now()];
-      return last > 0 && Date.now() - steadySince > QUIET_MS;
-    },
-    { what: 'the panel to render the snapshot', timeout: 30000, interval: 50 },
-  );
-  const event = await app.door.eval('panel', 'window.__benchObserver.disconnect(); return window.__benchEvent;');
-  return { event: event - sent, last: last - sent };
-}
 
 async function publishRuns(display, relay) {
   const program = await startProgram(display, relay);
@@ -402,8 +328,7 @@ async function publishRuns(display, relay) {
       for (const count of [10, 1000, 10000]) {
         // Each measure starts from the same paired room with one message.
         await relayToRender(program.app, relay, user, benchState(user, 1));
-        const letters = Array.from({ length: BENCH_LETTERS }, benchLetter);
-        await relayToRender(program.app, relay, user, { type: 'letters.sync', actions: letters, reads: [], replied: [] });
+        await relayToRender(program.app, relay, user, benchLetters(BENCH_LETTERS));
         const label = `${String(count).padStart(5)} chat messages`;
         const state = await relayToRender(program.app, relay, user, benchState(user, count));
         record(`publish: ${label} arrive, panel's page has the event`, state.event, 'ms');
@@ -414,6 +339,18 @@ async function publishRuns(display, relay) {
     }
   } finally {
     await program.app.stop();
+  }
+}
+
+async function listRuns(display, relay) {
+  for (let n = 0; n < options.runs; n++) {
+    const program = await startProgram(display, relay);
+    try {
+      const user = (await waitFor(() => relay.users.find((u) => u.socket), { what: 'the program on the relay' })).id;
+      await longListRun(program, relay, user, record);
+    } finally {
+      await program.app.stop();
+    }
   }
 }
 
@@ -456,6 +393,7 @@ if (wanted.has('cpu') || wanted.has('start')) {
   });
 }
 if (wanted.has('publish')) await withRelayAndDisplay(publishRuns);
+if (wanted.has('lists')) await withRelayAndDisplay(listRuns);
 if (wanted.has('gesture')) await gestureRuns();
 if (wanted.has('transport')) await transportRuns();
 

@@ -155,6 +155,33 @@ describe('two copies through the test relay', () => {
     assert.equal(b.diagnostics().some((e) => e.code === 'UNHANDLED_REJECTION' || e.code === 'CLIENT_ERROR'), false);
   });
 
+  it('acknowledges every letter of a sync larger than the request table, and still sends the user\'s own', async () => {
+    const { paired } = await b.snapshot();
+    const now = Date.now();
+    // More than the 32 requests that may wait for their results at once.
+    const letters = Array.from({ length: 80 }, (_, i) => ({
+      id: randomUUID(),
+      pairId: paired.id,
+      kind: 'note',
+      text: `第 ${i} 封`,
+      at: now,
+      expires: now + 600_000,
+    }));
+    relay.push(idB, { type: 'letters.sync', actions: letters, reads: [] });
+    const gesture = randomUUID();
+    await b.until((s) => letters.every((l) => s.actions.some((x) => x.id === l.id)), 'the 80 letters');
+    await b.control({ op: 'action.send', id: gesture, kind: 'hug' });
+    const acked = () =>
+      relay.log.filter((e) => e.user === idB && e.message.op === 'action.ack' && e.message.phase === 'received').map((e) => e.message.id);
+    await waitFor(() => letters.every((l) => acked().includes(l.id)), { what: 'all 80 acknowledged' });
+    assert.deepEqual(
+      acked().filter((id) => letters.some((l) => l.id === id)),
+      letters.map((l) => l.id),
+    );
+    const sb = await b.until((s) => s.receipts[gesture] && s.receipts[gesture] !== 'sending', 'the hug sent');
+    assert.notEqual(sb.receipts[gesture], 'failed');
+  });
+
   it('carries a letter from A to B, delivered, read and receipted', async () => {
     const id = randomUUID();
     await a.control({ op: 'action.send', id, kind: 'note', text: '今晚早点睡' });

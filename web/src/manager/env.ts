@@ -6,6 +6,7 @@ import type { Unlisten } from '../shell';
 export type TimerHandle = unknown;
 
 export interface ManagerEnv {
+  /** Sends a command; its arguments are written out as JSON text before this returns. */
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
   listen(event: string, handler: (payload: unknown) => void): Promise<Unlisten>;
   now(): number;

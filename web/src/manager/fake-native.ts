@@ -95,7 +95,8 @@ export class FakeNative {
     return {
       invoke: async (cmd, args = {}) => {
         this.log.push(cmd);
-        this.calls.push({ cmd, args });
+        // As the native side gets them: written out as JSON text when the command is made.
+        this.calls.push({ cmd, args: JSON.parse(JSON.stringify(args)) as Record<string, unknown> });
         const answer = this.answers.get(cmd);
         return answer ? answer(args) : null;
       },

@@ -43,8 +43,10 @@ function whenAllowed(m: Manager): Promise<void> {
 async function send(m: Manager): Promise<void> {
   const p = m.publisher;
   try {
-    // The copy is not kept in a local: it would live until the answer comes.
-    await m.env.invoke('publish', { snapshot: JSON.parse(JSON.stringify(m.snapshot)) as unknown });
+    // The bridge writes the snapshot out as JSON text within this call, so it
+    // goes as it stands now; a copy made here first doubled the cost of a
+    // large snapshot.
+    await m.env.invoke('publish', { snapshot: m.snapshot });
   } catch {
     // The next publish carries the state.
   }

@@ -30,6 +30,17 @@ export class RequestFailure extends Error {
   }
 }
 
+/** "received" acknowledgements waiting to go, oldest first from `next`, and how many are out. */
+export interface AckQueue {
+  waiting: string[];
+  next: number;
+  sending: number;
+}
+
+export function emptyAckQueue(): AckQueue {
+  return { waiting: [], next: 0, sending: 0 };
+}
+
 /**
  * The page's publishes: at most one is with the native side or waiting for
  * its turn; while it is, the callers that come share the one that follows it.
@@ -63,6 +74,8 @@ export interface Manager {
   /** Ids of the actions the last "letters.sync" kept. */
   seenLetters: Set<string>;
   requests: Map<string, PendingRequest>;
+  /** "received" acknowledgements on their way out. */
+  acks: AckQueue;
   publisher: Publisher;
 }
 
@@ -79,6 +92,7 @@ export function createManager(env: ManagerEnv, server: string, hidden: boolean):
     watchdog: null,
     seenLetters: new Set(),
     requests: new Map(),
+    acks: emptyAckQueue(),
     publisher: {
       sending: false,
       next: null,

@@ -2,7 +2,6 @@
 // side's "transport.closed").
 import { authFailureText } from '../relay/errors';
 import { isLetter, isQuiet } from '../relay/record-rules';
-import { actionAck } from '../relay/builders';
 import { AUTH_RID, checkServerMessage } from '../relay/server-messages';
 import type {
   ActionReceivedMessage,
@@ -16,7 +15,8 @@ import { scheduleRetry } from './connection';
 import { storeAcknowledgement } from './receipts';
 import { DIAGNOSTIC, recordDiagnostic } from './diagnostics';
 import { publish } from './publish';
-import { rejectAllPending, request, settle } from './requests';
+import { acknowledgeReceived, dropAcknowledgements } from './acknowledgements';
+import { rejectAllPending, settle } from './requests';
 import { pairScopedReset, setOrRemove, stopRetryTimer, stopWatchdog } from './state';
 import type { Manager } from './state';
 
@@ -27,11 +27,6 @@ export const NOTICE = {
   pairExpired: '配对请求已过期',
   pairRevoked: '配对已解除，当前纸条已清理',
 } as const;
-
-/** Acknowledges an action as received; not waited for, failure ignored. */
-function acknowledgeReceived(m: Manager, id: string): void {
-  request(m, actionAck(id, 'received')).catch(() => undefined);
-}
 
 /**
  * Handles one `wire` event. Every snapshot change happens before the first wait. A
@@ -73,6 +68,7 @@ function handle(m: Manager, payload: unknown): Promise<void> {
         break;
       case 'pair.revoked':
         pairScopedReset(m.snapshot);
+        dropAcknowledgements(m);
         delete m.snapshot.paired;
         m.snapshot.notice = NOTICE.pairRevoked;
         break;
@@ -96,6 +92,7 @@ async function transportClosed(m: Manager): Promise<void> {
   s.connecting = true;
   recordDiagnostic(m, DIAGNOSTIC.transportError);
   pairScopedReset(s);
+  dropAcknowledgements(m);
   rejectAllPending(m);
   await publish(m);
   scheduleRetry(m);
@@ -142,6 +139,7 @@ function applyState(m: Manager, msg: StateMessage): void {
     pairScopedReset(s);
     copyPairScopedFromState(m, msg);
     m.seenLetters.clear();
+    dropAcknowledgements(m);
   }
   if (!s.paired) s.actions = [];
 }
