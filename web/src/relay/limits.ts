@@ -19,6 +19,13 @@ export const CHAT_TEXT_MAX = 2_000;
  * make every change cost more than the pages can show.
  */
 export const CHAT_KEPT = 1_000;
+/**
+ * The letters of a sync the client keeps, the newest: ten times the 20 that the inbox
+ * tells the user the mailbox holds. Every publish carries them to both pages and every
+ * new one is acknowledged, so a relay that sends thousands would make every change cost
+ * more than the inbox can show; the older ones stay in the relay's mailbox.
+ */
+export const LETTERS_KEPT = 200;
 export const MEMORY_TEXT_MAX = 300;
 export const TASK_GOAL_MAX = 500;
 export const SUGGESTION_SOURCES_MAX = 8;

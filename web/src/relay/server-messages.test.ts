@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { checkServerMessage, listOf, newestOf } from './server-messages';
-import { CHAT_KEPT } from './limits';
+import { CHAT_KEPT, LETTERS_KEPT } from './limits';
 import { z } from 'zod';
 
 describe('server messages', () => {
@@ -69,5 +69,16 @@ describe('server messages', () => {
       expect(list[0].id).toBe('m500');
       expect(list.at(-1)!.id).toBe(`m${CHAT_KEPT + 499}`);
     }
+  });
+
+  it("keeps the newest letters of a sync up to the kept number, the bad ones not counted", () => {
+    const id = (i: number) => `00000000-0000-4000-8000-${String(i).padStart(12, '0')}`;
+    const letter = (i: number) => ({ id: id(i), pairId: 'p', kind: 'note', text: `${i}`, at: 1_700_000_000_000 + i, expires: 1_800_000_000_000 });
+    const actions = [...Array.from({ length: LETTERS_KEPT + 50 }, (_, i) => letter(i)), { id: 'bad', kind: null }];
+    const checked = checkServerMessage({ type: 'letters.sync', actions, reads: [] });
+    if (checked === 'other' || checked === 'malformed' || checked.type !== 'letters.sync') throw new Error('the sync was refused');
+    expect(checked.actions).toHaveLength(LETTERS_KEPT);
+    expect(checked.actions[0].id).toBe(id(50));
+    expect(checked.actions.at(-1)!.id).toBe(id(LETTERS_KEPT + 49));
   });
 });

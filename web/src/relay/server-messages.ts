@@ -4,7 +4,7 @@
 import { z } from 'zod';
 import { textUpTo, time } from './fields';
 import { actionSchema, pairRequestSchema, pairingCodeText, pairingSchema, profileSchema, storedDaySchema, weatherDataSchema } from './records';
-import { CHAT_KEPT, CITY_ID_MAX } from './limits';
+import { CHAT_KEPT, CITY_ID_MAX, LETTERS_KEPT } from './limits';
 import { chatMessageSchema, gameSchema, memorySchema, petPhotoSchema, roomSchema, sharedPetSchema, suggestionSchema, taskSchema } from './room-records';
 
 /** The `rid` of the result that answers the opening auth message. */
@@ -102,7 +102,7 @@ export const stateMessageSchema = z.object({
 
 export const lettersSyncMessageSchema = z.object({
   type: z.literal('letters.sync'),
-  actions: listOf(actionSchema),
+  actions: newestOf(actionSchema, LETTERS_KEPT),
   reads: nullish(ids),
   replied: nullish(ids),
 });
