@@ -1,5 +1,7 @@
 // Long lists from the relay, in the real program: one letters' sync with
-// thousands of letters, or a room with 10,000 chat messages. For each, the
+// thousands of letters, or a room with 10,000 chat messages, more than the
+// program keeps of either (it keeps the newest), as a relay out of step
+// would send them. For each, the
 // time from the relay's send until the panel has rendered it, how far the
 // memory of all the program's processes rises while it is handled, and what
 // stays once the relay has emptied the list again. Memory is the anonymous
