@@ -10,15 +10,19 @@ import { clickAt, root, startApp, startDisplay, waitFor, waitForPage, xWindows }
 
 const run = promisify(execFile);
 
-/** Starts `command` and collects its output lines; `stop` ends it. */
+/** Starts `command` and collects its output lines; `stop` ends it and resolves once it has exited. */
 function helper(command, args, env) {
   const proc = spawn(command, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'ignore'] });
   const lines = [];
   readline.createInterface({ input: proc.stdout }).on('line', (l) => lines.push(l));
+  const exited = new Promise((resolve) => proc.once('exit', resolve));
   return {
     lines,
+    // A tray that is still going holds the X system tray's selection, and
+    // the next test's tray then gives up.
     stop() {
       proc.kill();
+      return exited;
     },
   };
 }
@@ -42,8 +46,8 @@ describe('status icon', () => {
   });
   afterEach(async () => {
     await app?.stop();
-    tray?.stop();
-    bus?.stop();
+    await tray?.stop();
+    await bus?.stop();
     app = tray = bus = null;
   });
   after(async () => {
@@ -116,7 +120,7 @@ describe('status icon', () => {
       assert.equal(trayIcon.visible, false);
       assert.equal(trayIcon.embedded, false);
     } finally {
-      watcher.stop();
+      await watcher.stop();
     }
   });
 });
