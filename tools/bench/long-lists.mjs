@@ -1,12 +1,12 @@
 // Long lists from the relay, in the real program: one letters' sync with
-// thousands of letters, or a room with 10,000 chat messages, more than the
-// program keeps of either (it keeps the newest), as a relay out of step
-// would send them. For each, the
-// time from the relay's send until the panel has rendered it, how far the
-// memory of all the program's processes rises while it is handled, and what
-// stays once the relay has emptied the list again. Memory is the anonymous
-// memory (heaps, script engine, images): unlike PSS it does not move when
-// other programs that share the libraries start or end.
+// thousands of letters, a room with 10,000 chat messages or a state with
+// 10,000 shared days, more than the program keeps of each (it keeps the
+// newest), as a relay out of step would send them. For each, the time from
+// the relay's send until the panel has rendered it, how far the memory of
+// all the program's processes rises while it is handled, and what stays once
+// the relay has emptied the list again. Memory is the anonymous memory
+// (heaps, script engine, images): unlike PSS it does not move when other
+// programs that share the libraries start or end.
 import fs from 'node:fs';
 import { descendants, processRole } from '../../tests/e2e/harness.mjs';
 import { benchLetters, benchState, relayToRender } from './relay-state.mjs';
@@ -20,6 +20,7 @@ export const LONG_LISTS = [
   { name: '5,000 letters', fill: () => benchLetters(5000, '好'), empty: () => benchLetters(0) },
   { name: '30,000 letters', fill: () => benchLetters(30000, '好'), empty: () => benchLetters(0) },
   { name: '10,000 chat messages', fill: (user) => benchState(user, 10000), empty: (user) => benchState(user, 1) },
+  { name: '10,000 days', fill: (user) => benchState(user, 1, 10000), empty: (user) => benchState(user, 1) },
 ];
 
 /** Anonymous memory in MB of each of the program's processes by role ("main", "web", ...), and of all. */

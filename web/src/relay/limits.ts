@@ -26,6 +26,12 @@ export const CHAT_KEPT = 1_000;
  * more than the inbox can show; the older ones stay in the relay's mailbox.
  */
 export const LETTERS_KEPT = 200;
+/**
+ * The shared days of a state the client keeps, the newest: ten times the 20 that the
+ * days form tells the user are shared. Every publish carries them to both pages, and
+ * with 10,000 of them each later change took 130–150 ms to show instead of about 12.
+ */
+export const DAYS_KEPT = 200;
 export const MEMORY_TEXT_MAX = 300;
 export const TASK_GOAL_MAX = 500;
 export const SUGGESTION_SOURCES_MAX = 8;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { checkServerMessage, listOf, newestOf } from './server-messages';
-import { CHAT_KEPT, LETTERS_KEPT } from './limits';
+import { CHAT_KEPT, DAYS_KEPT, LETTERS_KEPT } from './limits';
 import { z } from 'zod';
 
 describe('server messages', () => {
@@ -80,5 +80,16 @@ describe('server messages', () => {
     expect(checked.actions).toHaveLength(LETTERS_KEPT);
     expect(checked.actions[0].id).toBe(id(50));
     expect(checked.actions.at(-1)!.id).toBe(id(LETTERS_KEPT + 49));
+  });
+
+  it('keeps the newest shared days of a state up to the kept number, the bad ones not counted', () => {
+    const day = (i: number) => ({ id: `d${i}`, title: `第 ${i} 天`, date: '2030-05-20', kind: 'anniversary', annual: true, remind: 3, accepted: true, creator: 'a' });
+    const days = [...Array.from({ length: DAYS_KEPT + 30 }, (_, i) => day(i)), { id: 'bad', title: null }];
+    const profile = { nickname: 'a', color: 'peach', mood: 'normal', activity: 'free', expires: 0, updated: 0 };
+    const checked = checkServerMessage({ type: 'state', dnd: false, receive: true, profile, days });
+    if (checked === 'other' || checked === 'malformed' || checked.type !== 'state') throw new Error('the state was refused');
+    expect(checked.days).toHaveLength(DAYS_KEPT);
+    expect(checked.days![0].id).toBe('d30');
+    expect(checked.days!.at(-1)!.id).toBe(`d${DAYS_KEPT + 29}`);
   });
 });

@@ -4,7 +4,7 @@
 import { z } from 'zod';
 import { textUpTo, time } from './fields';
 import { actionSchema, pairRequestSchema, pairingCodeText, pairingSchema, profileSchema, storedDaySchema, weatherDataSchema } from './records';
-import { CHAT_KEPT, CITY_ID_MAX, LETTERS_KEPT } from './limits';
+import { CHAT_KEPT, CITY_ID_MAX, DAYS_KEPT, LETTERS_KEPT } from './limits';
 import { chatMessageSchema, gameSchema, memorySchema, petPhotoSchema, roomSchema, sharedPetSchema, suggestionSchema, taskSchema } from './room-records';
 
 /** The `rid` of the result that answers the opening auth message. */
@@ -90,7 +90,7 @@ export const stateMessageSchema = z.object({
   receive: z.boolean(),
   paired: nullish(pairingSchema),
   profile: profileSchema,
-  days: nullish(listOf(storedDaySchema)),
+  days: nullish(newestOf(storedDaySchema, DAYS_KEPT)),
   peerProfile: nullish(profileSchema),
   place: nullish(receivedPlaceSchema),
   peerPlace: nullish(receivedPlaceSchema),
