@@ -4,6 +4,8 @@
 // the tests may make one), so that nothing leaves the machine.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { describe, it } from 'node:test';
 
@@ -50,5 +52,24 @@ describe('the loopback watch', () => {
 
   it("keeps the command's own exit status", () => {
     assert.equal(watched('process.exit(3)').status, 3);
+  });
+
+  // strace can give up on its own and let go of every process; the command
+  // then goes on unwatched. Here the command ends its tracer itself.
+  const endTracer =
+    "const fs = require('fs'); const tracer = Number(/TracerPid:\\s+(\\d+)/.exec(fs.readFileSync('/proc/self/status', 'utf8'))[1]); " +
+    'if (tracer) process.kill(tracer, "SIGKILL"); setTimeout(() => {}, 300);';
+
+  it('runs the command again, watched, when the watch ended before it did', () => {
+    const marker = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'loopback-only-')), 'first');
+    const run = watched(`if (!require('fs').existsSync(${JSON.stringify(marker)})) { require('fs').writeFileSync(${JSON.stringify(marker)}, ''); ${endTracer} }`);
+    assert.equal(run.status, 0, run.stderr);
+    assert.match(run.stderr, /running it again/);
+  });
+
+  it('fails when the watch ends before the command twice', () => {
+    const run = watched(endTracer);
+    assert.equal(run.status, 1, run.stderr);
+    assert.match(run.stderr, /again$/m);
   });
 });
