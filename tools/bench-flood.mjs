@@ -13,7 +13,7 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { descendants, processName, pssKb, startApp, startDisplay, waitFor, waitForPage } from '../tests/e2e/harness.mjs';
+import { anonymousKb, descendants, processName, pssKb, startApp, startDisplay, waitFor, waitForPage } from '../tests/e2e/harness.mjs';
 import { startTestRelay } from './test-relay.mjs';
 
 const rate = Number(process.argv[2] ?? 3000);
@@ -39,17 +39,6 @@ fs.mkdirSync(folder, { recursive: true });
 fs.writeFileSync(path.join(folder, 'settings.json'), JSON.stringify({ server: relay.url, hidden: false }));
 const app = await startApp({ display, home });
 
-/**
- * Anonymous memory in kB: the process's own heap. Unlike PSS it does not move
- * when other programs that share its libraries start or end.
- */
-const anonymousKb = (pid) => {
-  try {
-    return Number(/^Anonymous:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
-  } catch {
-    return 0;
-  }
-};
 /** [PSS, anonymous] in MB by process name; "all" is their sum. */
 const parts = () => {
   const byName = new Map([['all', [0, 0]]]);

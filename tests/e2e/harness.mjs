@@ -273,9 +273,22 @@ export function writeBackFiles() {
 
 /** Proportional set size of one process in kB; 0 when it is gone. */
 export function pssKb(pid) {
+  return rollupKb(pid, 'Pss');
+}
+
+/**
+ * Anonymous memory of a process in kB (0 once it has ended): its own heaps.
+ * Unlike PSS it does not move when other programs that share its libraries
+ * start or end.
+ */
+export function anonymousKb(pid) {
+  return rollupKb(pid, 'Anonymous');
+}
+
+function rollupKb(pid, field) {
   try {
     const text = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-    return Number(/^Pss:\s+(\d+) kB/m.exec(text)?.[1] ?? 0);
+    return Number(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm').exec(text)?.[1] ?? 0);
   } catch {
     return 0;
   }

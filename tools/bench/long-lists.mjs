@@ -7,8 +7,7 @@
 // the relay has emptied the list again. Memory is the anonymous memory
 // (heaps, script engine, images): unlike PSS it does not move when other
 // programs that share the libraries start or end.
-import fs from 'node:fs';
-import { descendants, processRole } from '../../tests/e2e/harness.mjs';
+import { anonymousKb, descendants, processRole } from '../../tests/e2e/harness.mjs';
 import { benchLetters, benchState, relayToRender } from './relay-state.mjs';
 
 const SAMPLE_MS = 250;
@@ -27,12 +26,7 @@ export const LONG_LISTS = [
 function anonymousMb(mainPid) {
   const mb = { all: 0 };
   for (const pid of descendants(mainPid)) {
-    let kb = 0;
-    try {
-      kb = Number(/^Anonymous:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
-    } catch {
-      continue; // the process ended between the listing and the read
-    }
+    const kb = anonymousKb(pid);
     const role = processRole(pid, mainPid);
     mb[role] = (mb[role] ?? 0) + kb / 1024;
     mb.all += kb / 1024;

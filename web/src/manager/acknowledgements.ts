@@ -18,9 +18,9 @@ export function acknowledgeReceived(m: Manager, id: string): void {
 }
 
 /**
- * Drops the acknowledgements not yet sent: the connection ended or the pair
- * changed, and the next letters' sync acknowledges its letters again.
- * Those already sent settle into the queue they came from.
+ * Drops the acknowledgements not yet sent when the pairing changes (the end
+ * of a connection drops them with the pending requests). Those already sent
+ * settle into the queue they came from.
  */
 export function dropAcknowledgements(m: Manager): void {
   m.acks = emptyAckQueue();
@@ -28,10 +28,6 @@ export function dropAcknowledgements(m: Manager): void {
 
 function sendWaiting(m: Manager, queue: AckQueue): void {
   while (queue === m.acks && queue.sending < ACK_SLOTS && queue.next < queue.waiting.length) {
-    if (!m.snapshot.connected) {
-      dropAcknowledgements(m);
-      return;
-    }
     const id = queue.waiting[queue.next++];
     queue.sending++;
     const settled = () => {

@@ -4,7 +4,7 @@ import type { ResultMessage } from '../relay/server-messages';
 import { telemetryRecord } from '../relay/builders';
 import type { ClientErrorCode } from '../relay/labels';
 import { DIAGNOSTIC, recordDiagnostic } from './diagnostics';
-import { RequestFailure, setOrRemove } from './state';
+import { RequestFailure, emptyAckQueue, setOrRemove } from './state';
 import type { Manager } from './state';
 
 export const MAX_PENDING = 32;
@@ -55,7 +55,10 @@ export function settle(m: Manager, result: ResultMessage): void {
   entry.reject(new RequestFailure(typeof result.error === 'string' ? result.error : String(result.error)));
 }
 
+/** Ends every pending request with "DISCONNECTED" and drops the acknowledgements not yet sent. */
 export function rejectAllPending(m: Manager): void {
+  // The next letters' sync acknowledges its letters again.
+  m.acks = emptyAckQueue();
   const entries = [...m.requests.values()];
   m.requests.clear();
   for (const entry of entries) {

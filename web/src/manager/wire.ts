@@ -92,7 +92,6 @@ async function transportClosed(m: Manager): Promise<void> {
   s.connecting = true;
   recordDiagnostic(m, DIAGNOSTIC.transportError);
   pairScopedReset(s);
-  dropAcknowledgements(m);
   rejectAllPending(m);
   await publish(m);
   scheduleRetry(m);
