@@ -136,8 +136,9 @@ export function programEnv({ display, home, port, env = {} }) {
     LUMOTH_TEST_UPDATE_ENDPOINT: 'https://127.0.0.1:1/downloads/updates/stable.json',
     // The default relay server is looked up as loopback, where nothing answers, by
     // the program and by WebKit's processes alike (WebKit preconnects a clicked link
-    // before the navigation is refused).
-    LD_PRELOAD: 'libnss_wrapper.so',
+    // before the navigation is refused). The second library loads the hosts file
+    // before any thread can race nss_wrapper's first lookup.
+    LD_PRELOAD: `libnss_wrapper.so ${path.join(buildDir, 'liblumoth_hosts_warmup.so')}`,
     NSS_WRAPPER_HOSTS: testHostsFile(),
     ...env,
   };
