@@ -15,7 +15,7 @@ const SETTLE_AFTER_MS = 10_000;
 
 // 30,000 letters of one character each make a 3.9 MB message: what a relay
 // can send within the program's 4 MiB limit for one message.
-export const LONG_LISTS = [
+const LONG_LISTS = [
   { name: '5,000 letters', fill: () => benchLetters(5000, '好'), empty: () => benchLetters(0) },
   { name: '30,000 letters', fill: () => benchLetters(30000, '好'), empty: () => benchLetters(0) },
   { name: '10,000 chat messages', fill: (user) => benchState(user, 10000), empty: (user) => benchState(user, 1) },

@@ -9,7 +9,7 @@ import { waitFor } from '../../tests/e2e/harness.mjs';
 const QUIET_MS = 400;
 const BENCH_PAIR = 'bench-pair';
 const BENCH_PEER = 'bench-peer';
-export const BENCH_DAYS = 100;
+const BENCH_DAYS = 100;
 
 /** A paired state whose room holds `chat` messages, beside `days` days. */
 export function benchState(self, chat, days = BENCH_DAYS) {
