@@ -74,12 +74,15 @@ int main(int argc, char **argv) {
   // One copy per profile: a later start brings the running copy's panel up
   // and ends. Without a configuration folder the set-up step reports it.
   if (lumoth::Expected<std::filesystem::path> folder = lumoth::gtk::config_dir(config->identifier)) {
-    auto claim = lumoth::claim_profile(*folder / profile);
+    auto claim =
+        lumoth::claim_profile(*folder / profile, lumoth::kHandOffPatience, lumoth::gtk::runtime_dir());
     if (!claim) {
       std::cerr << "运行桌宠失败: " << claim.error() << "\n";
       return kStartFailure;
     }
     if (!*claim) return 0;
+    if (!(*claim)->held())
+      std::cerr << "starting without the one-copy lock: " << (*claim)->why_not_held() << "\n";
     app.hold_profile(std::move(*claim));
   }
 

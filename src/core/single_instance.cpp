@@ -10,30 +10,104 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace lumoth {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
 constexpr std::string_view kShowRequest = "show\n";
 constexpr std::string_view kShowAnswer = "ok\n";
 constexpr int kExchangeTimeoutMs = 2000;
+constexpr auto kPeerLimit = std::chrono::milliseconds(kExchangeTimeoutMs);
+// Peers waiting for their request at once; beyond it the oldest goes.
+constexpr std::size_t kMaxPeers = 32;
 constexpr auto kRetryInterval = std::chrono::milliseconds(50);
 
 std::string error_text(const std::string &what) { return what + ": " + std::strerror(errno); }
 
-// Nothing when the path does not fit into a socket address.
-std::optional<sockaddr_un> socket_address(const fs::path &path) {
+// A descriptor closed when it goes.
+class Fd {
+public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(Fd &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd &operator=(Fd &&other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+  explicit operator bool() const { return fd_ >= 0; }
+
+private:
+  int fd_;
+};
+
+// Where the lock and the socket of one profile may live.
+struct Place {
+  fs::path folder;
+  std::string lock_name;
+  std::string socket_name;
+
+  fs::path lock_path() const { return folder / lock_name; }
+  fs::path socket_path() const { return folder / socket_name; }
+};
+
+// The same name for the same profile folder in every copy and every build
+// (FNV-1a of its absolute path).
+std::string folder_key(const fs::path &folder) {
+  std::error_code ignored;
+  const std::string text = fs::absolute(folder, ignored).lexically_normal().string();
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const unsigned char c : text)
+    hash = (hash ^ c) * 1099511628211ull;
+  char hex[17];
+  std::snprintf(hex, sizeof(hex), "%016llx", static_cast<unsigned long long>(hash));
+  return hex;
+}
+
+// The profile folder first, then the spare one: every copy tries them in
+// this order.
+std::vector<Place> places(const fs::path &folder, const fs::path &spare_folder) {
+  std::vector<Place> result{{folder, kInstanceLockFile, kInstanceSocketFile}};
+  if (!spare_folder.empty()) {
+    const std::string stem = "lumoth-" + folder_key(folder);
+    result.push_back({spare_folder, stem + ".lock", stem + ".sock"});
+  }
+  return result;
+}
+
+// The type of what lies at `name` in the folder, a link not followed; 0 when
+// nothing can be seen there.
+mode_t entry_type(int dir_fd, const std::string &name) {
+  struct stat info {};
+  if (::fstatat(dir_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+  return info.st_mode & S_IFMT;
+}
+
+// The socket's path when it fits into an address; else the same file reached
+// through the open folder, whose name under /proc is short whatever the
+// folder's path.
+std::optional<sockaddr_un> socket_address(int dir_fd, const Place &place) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  const std::string text = path.string();
+  std::string text = place.socket_path().string();
+  if (text.size() >= sizeof(address.sun_path))
+    text = "/proc/self/fd/" + std::to_string(dir_fd) + "/" + place.socket_name;
   if (text.size() >= sizeof(address.sun_path)) return std::nullopt;
   std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
   return address;
@@ -59,46 +133,97 @@ bool receive(int fd, std::string_view expected) {
 
 bool send_all(int fd, std::string_view text) {
   while (!text.empty()) {
-    const ssize_t n = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+    const ssize_t n = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n <= 0) return false;
     text.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
 }
 
-// One try at the running copy: true once it has answered.
-bool ask_to_show(const fs::path &socket_path) {
-  const std::optional<sockaddr_un> address = socket_address(socket_path);
+// One try at the copy that holds the place: true once it has answered. Only
+// a socket is asked, never what a link points at.
+bool ask_to_show(int dir_fd, const Place &place) {
+  if (entry_type(dir_fd, place.socket_name) != S_IFSOCK) return false;
+  const std::optional<sockaddr_un> address = socket_address(dir_fd, place);
   if (!address) return false;
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  const bool answered = ::connect(fd, reinterpret_cast<const sockaddr *>(&*address), sizeof(*address)) == 0 &&
-                        send_all(fd, kShowRequest) && receive(fd, kShowAnswer);
-  ::close(fd);
-  return answered;
+  // Non-blocking, so that a full queue is one more try, not a hang.
+  const Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  return fd && ::connect(fd.get(), reinterpret_cast<const sockaddr *>(&*address), sizeof(*address)) == 0 &&
+         send_all(fd.get(), kShowRequest) && receive(fd.get(), kShowAnswer);
 }
 
-// Listens beside the lock; -1 when the path is too long for a socket.
-Expected<int> open_socket(const fs::path &path) {
-  const std::optional<sockaddr_un> address = socket_address(path);
-  if (!address) return -1;
-  // A socket file left by a copy that crashed; the lock says it is ours now.
-  ::unlink(path.c_str());
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return fail(error_text("socket"));
-  if (::bind(fd, reinterpret_cast<const sockaddr *>(&*address), sizeof(*address)) != 0 ||
-      ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 8) != 0) {
-    std::string message = error_text("cannot listen on " + path.string());
-    ::close(fd);
-    return fail(message);
+// Opens the lock file, made if missing, never through a link. A file that is
+// there but cannot be written is opened for reading: the lock needs no more.
+Expected<Fd> open_lock(int dir_fd, const Place &place) {
+  const std::string where = "cannot open " + place.lock_path().string();
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  Fd fd(::openat(dir_fd, place.lock_name.c_str(), O_RDWR | O_CREAT | kFlags, 0600));
+  if (!fd && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    const int refused = errno;
+    fd = Fd(::openat(dir_fd, place.lock_name.c_str(), O_RDONLY | kFlags));
+    if (!fd) errno = refused;
+  }
+  if (!fd) return fail(error_text(where));
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return fail(where + ": not a regular file");
+  return fd;
+}
+
+// Listens at the place. The lock says that a socket left there is stale; any
+// other thing there (a link above all) is left alone and the place refused.
+Expected<Fd> open_socket(int dir_fd, const Place &place) {
+  const std::string where = "cannot listen on " + place.socket_path().string();
+  const mode_t found = entry_type(dir_fd, place.socket_name);
+  if (found != 0 && found != S_IFSOCK) return fail(where + ": something else is there");
+  if (found == S_IFSOCK) ::unlinkat(dir_fd, place.socket_name.c_str(), 0);
+  const std::optional<sockaddr_un> address = socket_address(dir_fd, place);
+  if (!address) return fail(where + ": the name is too long");
+  Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd) return fail(error_text("socket"));
+  // bind makes a new file and never follows a link; the mode is set without
+  // following one either, so a link slipped in after the bind is refused.
+  if (::bind(fd.get(), reinterpret_cast<const sockaddr *>(&*address), sizeof(*address)) != 0 ||
+      ::fchmodat(dir_fd, place.socket_name.c_str(), 0600, AT_SYMLINK_NOFOLLOW) != 0 ||
+      ::listen(fd.get(), 8) != 0) {
+    return fail(error_text(where));
   }
   return fd;
 }
 
+enum class Outcome { Held, HandedOff, Busy, Unusable };
+
+struct Attempt {
+  Outcome outcome;
+  std::unique_ptr<InstanceLock> lock = {};
+  std::string why_unusable = {};
+};
+
+Attempt try_place(const Place &place) {
+  const Fd dir(::open(place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) return {Outcome::Unusable, {}, error_text("cannot open " + place.folder.string())};
+  Expected<Fd> lock = open_lock(dir.get(), place);
+  if (!lock) return {Outcome::Unusable, {}, lock.error()};
+  if (::flock(lock->get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      return {Outcome::Unusable, {}, error_text("cannot lock " + place.lock_path().string())};
+    }
+    // Held by a copy that may still be starting or just ending.
+    return {ask_to_show(dir.get(), place) ? Outcome::HandedOff : Outcome::Busy};
+  }
+  // A place where this copy cannot be reached is no place: the lock goes
+  // with `lock` and the next place is tried, as the next start will.
+  Expected<Fd> socket = open_socket(dir.get(), place);
+  if (!socket) return {Outcome::Unusable, {}, socket.error()};
+  return {Outcome::Held,
+          std::make_unique<InstanceLock>(place.socket_path(), lock->release(), socket->release())};
+}
+
 } // namespace
 
-InstanceLock::InstanceLock(fs::path folder, int lock_fd, int socket_fd)
-    : folder_(std::move(folder)), lock_fd_(lock_fd), socket_fd_(socket_fd) {}
+InstanceLock::InstanceLock(fs::path socket_path, int lock_fd, int socket_fd)
+    : socket_path_(std::move(socket_path)), lock_fd_(lock_fd), socket_fd_(socket_fd) {}
+
+InstanceLock::InstanceLock(std::string why_not_held) : why_not_held_(std::move(why_not_held)) {}
 
 InstanceLock::~InstanceLock() { release(); }
 
@@ -110,27 +235,66 @@ void InstanceLock::listen(std::function<void()> show) {
 }
 
 void InstanceLock::serve() {
+  struct Peer {
+    Fd fd;
+    std::string got;
+    Clock::time_point until;
+    bool finished = false;
+  };
+  std::vector<Peer> peers;
+  // Reads what the peer has sent so far; answers once its request is whole.
+  const auto take = [this](Peer &peer) {
+    char buffer[16];
+    const ssize_t n =
+        ::read(peer.fd.get(), buffer, std::min(sizeof(buffer), kShowRequest.size() - peer.got.size()));
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (n <= 0) {
+      peer.finished = true;
+      return;
+    }
+    peer.got.append(buffer, static_cast<std::size_t>(n));
+    if (!kShowRequest.starts_with(peer.got)) {
+      peer.finished = true;
+    } else if (peer.got.size() == kShowRequest.size()) {
+      show_();
+      send_all(peer.fd.get(), kShowAnswer);
+      peer.finished = true;
+    }
+  };
   for (;;) {
-    pollfd entries[2] = {{socket_fd_, POLLIN, 0}, {stop_fds_[0], POLLIN, 0}};
-    if (::poll(entries, 2, -1) < 0) {
+    std::vector<pollfd> entries{{stop_fds_[0], POLLIN, 0}, {socket_fd_, POLLIN, 0}};
+    int timeout_ms = -1;
+    if (!peers.empty()) {
+      const auto first = std::min_element(peers.begin(), peers.end(),
+                                          [](const Peer &a, const Peer &b) { return a.until < b.until; });
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(first->until - Clock::now());
+      timeout_ms = static_cast<int>(std::max<std::int64_t>(0, left.count()));
+    }
+    for (const Peer &peer : peers)
+      entries.push_back({peer.fd.get(), POLLIN, 0});
+    if (::poll(entries.data(), entries.size(), timeout_ms) < 0) {
       if (errno == EINTR) continue;
       return;
     }
-    if (entries[1].revents) return;
-    if (!(entries[0].revents & POLLIN)) continue;
-    const int peer = ::accept4(socket_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (peer < 0) continue;
+    if (entries[0].revents) return;
+    for (std::size_t i = 0; i < peers.size(); ++i) {
+      if (entries[i + 2].revents) take(peers[i]);
+    }
+    const auto now = Clock::now();
+    std::erase_if(peers, [now](const Peer &peer) { return peer.finished || peer.until <= now; });
+    if (!(entries[1].revents & POLLIN)) continue;
+    Fd peer(::accept4(socket_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    if (!peer) continue;
     // Only the same user may ask; the socket's mode says the same, but a
     // folder made by someone else could let others reach it.
     ucred credentials{};
     socklen_t length = sizeof(credentials);
-    const bool same_user = ::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
-                           credentials.uid == ::geteuid();
-    if (same_user && receive(peer, kShowRequest)) {
-      show_();
-      send_all(peer, kShowAnswer);
+    if (::getsockopt(peer.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+        credentials.uid != ::geteuid()) {
+      continue;
     }
-    ::close(peer);
+    if (peers.size() >= kMaxPeers) peers.erase(peers.begin());
+    peers.push_back({std::move(peer), {}, now + kPeerLimit});
   }
 }
 
@@ -147,7 +311,7 @@ void InstanceLock::release() {
   // the copy that takes the lock next.
   if (socket_fd_ >= 0) {
     ::close(socket_fd_);
-    ::unlink((folder_ / kInstanceSocketFile).c_str());
+    ::unlink(socket_path_.c_str());
     socket_fd_ = -1;
   }
   if (lock_fd_ >= 0) {
@@ -156,38 +320,32 @@ void InstanceLock::release() {
   }
 }
 
-Expected<std::unique_ptr<InstanceLock>> claim_profile(const fs::path &folder,
-                                                      std::chrono::milliseconds patience) {
+Expected<std::unique_ptr<InstanceLock>>
+claim_profile(const fs::path &folder, std::chrono::milliseconds patience, const fs::path &spare_folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return fail(ec.message());
-  const fs::path lock_path = folder / kInstanceLockFile;
-  const int lock_fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (lock_fd < 0) return fail(error_text("cannot open " + lock_path.string()));
-  const auto deadline = std::chrono::steady_clock::now() + patience;
+  const std::vector<Place> candidates = places(folder, spare_folder);
+  const auto deadline = Clock::now() + patience;
   for (;;) {
-    if (::flock(lock_fd, LOCK_EX | LOCK_NB) == 0) {
-      Expected<int> socket_fd = open_socket(folder / kInstanceSocketFile);
-      if (!socket_fd) {
-        ::close(lock_fd);
-        return fail(socket_fd.error());
+    std::string why_not_held;
+    const Place *busy = nullptr;
+    for (const Place &place : candidates) {
+      Attempt attempt = try_place(place);
+      if (attempt.outcome == Outcome::Held) return std::move(attempt.lock);
+      if (attempt.outcome == Outcome::HandedOff) return std::unique_ptr<InstanceLock>();
+      if (attempt.outcome == Outcome::Busy) {
+        busy = &place;
+        break;
       }
-      return std::make_unique<InstanceLock>(folder, lock_fd, *socket_fd);
+      why_not_held += (why_not_held.empty() ? "" : "; ") + attempt.why_unusable;
     }
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      std::string message = error_text("cannot lock " + lock_path.string());
-      ::close(lock_fd);
-      return fail(message);
-    }
-    // Held: the running copy may still be starting or just ending, so both
-    // the request and the lock are tried again until the patience is spent.
-    if (ask_to_show(folder / kInstanceSocketFile)) {
-      ::close(lock_fd);
-      return std::unique_ptr<InstanceLock>();
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ::close(lock_fd);
-      return fail("another copy holds " + lock_path.string() + " and does not answer");
+    // Nowhere to hold it: running unguarded beats not running.
+    if (!busy) return std::make_unique<InstanceLock>(why_not_held);
+    // The running copy may still be starting or just ending: both the request
+    // and the lock are tried again until the patience is spent.
+    if (Clock::now() >= deadline) {
+      return fail("another copy holds " + busy->lock_path().string() + " and does not answer");
     }
     std::this_thread::sleep_for(kRetryInterval);
   }

@@ -1,8 +1,9 @@
 // One running copy per profile: a second start brings the first copy's panel
 // up and ends; a copy killed outright leaves nothing that blocks the next.
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
+import { execFile, execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -16,10 +17,10 @@ async function panel(door) {
 }
 
 /** Starts the program without waiting for it to come up; resolves with its exit. */
-async function startAgain({ display, home, args }) {
+async function startAgain({ display, home, args, env }) {
   const output = [];
   const proc = spawn(path.join(buildDir, 'lumoth-test'), args, {
-    env: programEnv({ display, home, port: await freePort() }),
+    env: programEnv({ display, home, port: await freePort(), env }),
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   proc.stdout.on('data', (d) => output.push(d.toString()));
@@ -28,6 +29,65 @@ async function startAgain({ display, home, args }) {
   const [code] = await new Promise((resolve) => proc.once('exit', (...r) => resolve(r)));
   clearTimeout(timer);
   return { code, output: output.join('') };
+}
+
+/** Hides the running copy's panel, starts the profile again and sees that start end with 0 and the panel come up focused. */
+async function secondStartShowsPanel({ display, home, args, env, first }) {
+  const window = (await xWindows(display)).find((w) => w.title === 'Lumoth' && w.state === 'IsViewable');
+  await run('python3', [path.join(root, 'tools/x11_close.py'), display.name, window.id]);
+  await waitFor(async () => !(await panel(first.door)).visible, { what: 'the panel to hide' });
+
+  const second = await startAgain({ display, home, args, env });
+  assert.equal(second.code, 0, second.output);
+  await waitFor(async () => {
+    const p = await panel(first.door);
+    return p.visible && p.active;
+  }, { what: 'the first copy’s panel to come up focused' });
+}
+
+/**
+ * Keeps `count` connections to the running copy's socket open that never send
+ * anything; one the copy ends is opened again at once, so they stay held.
+ */
+function holdIdleConnections(socketPath, count) {
+  const open = new Set();
+  let stopped = false;
+  let failure = null;
+  const connect = () =>
+    new Promise((resolve) => {
+      const socket = net.connect(socketPath);
+      socket.once('connect', () => {
+        open.add(socket);
+        resolve();
+      });
+      socket.once('error', (e) => {
+        failure ??= e;
+        resolve();
+      });
+      socket.once('close', () => {
+        open.delete(socket);
+        if (!stopped) connect();
+      });
+    });
+  return {
+    ready: Promise.all(Array.from({ length: count }, connect)),
+    open: () => open.size,
+    failure: () => failure,
+    stop() {
+      stopped = true;
+      for (const socket of open) socket.destroy();
+    },
+  };
+}
+
+/** Makes a folder refuse new files: immutable for root, whom mode bits do not stop. Returns the undo. */
+function makeReadOnly(folder) {
+  if (process.getuid() === 0) {
+    execFileSync('chattr', ['+i', folder]);
+    return () => execFileSync('chattr', ['-i', folder]);
+  }
+  fs.chmodSync(folder, 0o555);
+  return () => fs.chmodSync(folder, 0o755);
 }
 
 describe('one running copy per profile', () => {
@@ -45,19 +105,25 @@ describe('one running copy per profile', () => {
   });
 
   it('a second start shows and focuses the running copy’s hidden panel and ends with 0', async () => {
-    const window = (await xWindows(display)).find((w) => w.title === 'Lumoth' && w.state === 'IsViewable');
-    await run('python3', [path.join(root, 'tools/x11_close.py'), display.name, window.id]);
-    await waitFor(async () => !(await panel(first.door)).visible, { what: 'the panel to hide' });
-
-    const second = await startAgain({ display, home, args });
-    assert.equal(second.code, 0, second.output);
-    await waitFor(async () => {
-      const p = await panel(first.door);
-      return p.visible && p.active;
-    }, { what: 'the first copy’s panel to come up focused' });
+    await secondStartShowsPanel({ display, home, args, first });
     // Still one copy: the first one runs on, the X server shows one panel.
     assert.equal(first.proc.exitCode, null);
     assert.equal((await xWindows(display)).filter((w) => w.title === 'Lumoth' && w.state === 'IsViewable').length, 1);
+  });
+
+  it('idle connections held open do not hold up a second start', async () => {
+    // A copy that served one connection at a time, each with its own wait,
+    // would never reach the real request queued behind these.
+    const idle = holdIdleConnections(path.join(first.config, 'qa-b', 'instance.sock'), 4);
+    try {
+      await idle.ready;
+      assert.equal(idle.failure(), null);
+      await secondStartShowsPanel({ display, home, args, first });
+      assert.equal(idle.failure(), null);
+      assert.ok(idle.open() > 0);
+    } finally {
+      idle.stop();
+    }
   });
 
   it('another profile starts a copy of its own', async () => {
@@ -82,5 +148,54 @@ describe('one running copy per profile', () => {
     // And it is the one that later starts reach.
     const third = await startAgain({ display, home, args });
     assert.equal(third.code, 0, third.output);
+  });
+});
+
+describe('a profile folder the lock cannot sit in', () => {
+  let display;
+  before(async () => {
+    display = await startDisplay();
+  });
+  after(async () => {
+    await display?.stop();
+  });
+  const args = ['--profile', 'qa-a'];
+
+  it('a read-only profile folder starts, and hands off through the runtime folder', async () => {
+    const home = fs.mkdtempSync(path.join(os.tmpdir(), 'lumoth-e2e-'));
+    const folder = path.join(home, 'config', 'app.lumoth.desktop', 'qa-a');
+    fs.mkdirSync(folder, { recursive: true });
+    const undo = makeReadOnly(folder);
+    let first;
+    try {
+      // The case is real: nothing can be made in the folder.
+      assert.throws(() => fs.writeFileSync(path.join(folder, 'probe'), ''));
+      first = await startApp({ display, home, args });
+      await waitForPage(first.door, 'panel');
+      // Neither the lock nor the start-up record could be written, and the start completed.
+      assert.deepEqual(fs.readdirSync(folder), []);
+      assert.doesNotMatch(first.output(), /one-copy lock/);
+      assert.equal(fs.readdirSync(home).filter((name) => name.endsWith('.sock')).length, 1);
+      await secondStartShowsPanel({ display, home, args, first });
+    } finally {
+      await first?.stop();
+      undo();
+    }
+  });
+
+  it('a profile path too long for a socket address still hands off', async () => {
+    const home = fs.mkdtempSync(path.join(os.tmpdir(), 'lumoth-e2e-'));
+    const config = path.join(home, 'a'.repeat(60), 'config');
+    const socket = path.join(config, 'app.lumoth.desktop', 'qa-a', 'instance.sock');
+    assert.ok(Buffer.byteLength(socket) > 108);
+    const env = { XDG_CONFIG_HOME: config };
+    const first = await startApp({ display, home, args, env });
+    try {
+      await waitForPage(first.door, 'panel');
+      assert.ok(fs.existsSync(socket));
+      await secondStartShowsPanel({ display, home, args, env, first });
+    } finally {
+      await first.stop();
+    }
   });
 });

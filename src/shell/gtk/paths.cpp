@@ -21,4 +21,9 @@ Expected<fs::path> desktop_dir() {
   return fs::path(home) / "Desktop";
 }
 
+fs::path runtime_dir() {
+  const char *runtime = g_get_user_runtime_dir();
+  return runtime && *runtime ? fs::path(runtime) : fs::path();
+}
+
 } // namespace lumoth::gtk

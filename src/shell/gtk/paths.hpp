@@ -11,5 +11,7 @@ namespace lumoth::gtk {
 // $XDG_CONFIG_HOME/<identifier>, or ~/.config/<identifier>.
 Expected<std::filesystem::path> config_dir(const std::string &identifier);
 Expected<std::filesystem::path> desktop_dir();
+// $XDG_RUNTIME_DIR, else the user's cache folder; empty when neither is known.
+std::filesystem::path runtime_dir();
 
 } // namespace lumoth::gtk
