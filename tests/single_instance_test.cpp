@@ -28,30 +28,32 @@ using testing_support::ScratchFolder;
 using testing_support::write_file;
 namespace fs = std::filesystem;
 
-// A folder that refuses new files while this lives: immutable for root, whom
-// mode bits do not stop, read-only for anyone else.
-class ReadOnlyFolder {
+// A folder that refuses new files, or a file that refuses writing, while this
+// lives: immutable for root, whom mode bits do not stop, read-only for anyone
+// else.
+class ReadOnly {
 public:
-  explicit ReadOnlyFolder(fs::path path) : path_(std::move(path)) { set(true); }
-  ~ReadOnlyFolder() { set(false); }
-  ReadOnlyFolder(const ReadOnlyFolder &) = delete;
-  ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
+  explicit ReadOnly(fs::path path) : path_(std::move(path)), folder_(fs::is_directory(path_)) { set(true); }
+  ~ReadOnly() { set(false); }
+  ReadOnly(const ReadOnly &) = delete;
+  ReadOnly &operator=(const ReadOnly &) = delete;
 
-  bool refuses_files() const {
-    const int fd = ::open((path_ / "probe").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  bool refuses_writing() const {
+    const fs::path probe = folder_ ? path_ / "probe" : path_;
+    const int fd = ::open(probe.c_str(), O_WRONLY | (folder_ ? O_CREAT | O_EXCL : 0), 0600);
     if (fd < 0) return true;
     ::close(fd);
-    ::unlink((path_ / "probe").c_str());
+    if (folder_) ::unlink(probe.c_str());
     return false;
   }
 
 private:
   void set(bool read_only) {
     if (::geteuid() != 0) {
-      ::chmod(path_.c_str(), read_only ? 0555 : 0755);
+      ::chmod(path_.c_str(), (read_only ? 0555 : 0755) & (folder_ ? 0777 : 0666));
       return;
     }
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY);
+    const int fd = ::open(path_.c_str(), O_RDONLY);
     int flags = 0;
     if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
       flags = read_only ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
@@ -61,6 +63,7 @@ private:
   }
 
   fs::path path_;
+  bool folder_;
 };
 
 // A connection to the running copy that sends nothing.
@@ -212,10 +215,10 @@ TEST(SingleInstance, AProfileFolderThatRefusesFilesSendsTheLockToTheSpareFolderO
     const fs::path spare = c.spare == Spare::None ? fs::path() : scratch / "run";
     fs::create_directories(folder);
     if (!spare.empty()) fs::create_directories(spare);
-    ReadOnlyFolder profile_read_only(folder);
-    std::optional<ReadOnlyFolder> spare_read_only;
+    ReadOnly profile_read_only(folder);
+    std::optional<ReadOnly> spare_read_only;
     if (c.spare == Spare::ReadOnly) spare_read_only.emplace(spare);
-    if (!profile_read_only.refuses_files()) GTEST_SKIP() << "cannot make a folder refuse files here";
+    if (!profile_read_only.refuses_writing()) GTEST_SKIP() << "cannot make a folder refuse files here";
 
     auto first = claim_profile(folder, kHandOffPatience, spare);
     ASSERT_TRUE(first) << first.error();
@@ -231,6 +234,18 @@ TEST(SingleInstance, AProfileFolderThatRefusesFilesSendsTheLockToTheSpareFolderO
           << (*first)->why_not_held();
     }
   }
+}
+
+TEST(SingleInstance, ALockFileThatCannotBeWrittenStillLocksInTheProfileFolder) {
+  ScratchFolder scratch;
+  write_file(scratch / kInstanceLockFile, "");
+  ReadOnly lock_read_only(scratch / kInstanceLockFile);
+  if (!lock_read_only.refuses_writing()) GTEST_SKIP() << "cannot make a file refuse writing here";
+  auto first = claim_profile(scratch.path());
+  ASSERT_TRUE(first && *first);
+  ASSERT_TRUE((*first)->held()) << (*first)->why_not_held();
+  EXPECT_EQ((*first)->socket_path(), scratch / kInstanceSocketFile);
+  EXPECT_TRUE(later_start_hands_off(**first, scratch.path()));
 }
 
 TEST(SingleInstance, ALinkWhereTheLockOrSocketBelongsIsNeverFollowed) {
