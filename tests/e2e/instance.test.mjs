@@ -199,3 +199,68 @@ describe('a profile folder the lock cannot sit in', () => {
     }
   });
 });
+
+describe('a runtime folder that cannot be written', () => {
+  let display;
+  before(async () => {
+    display = await startDisplay();
+  });
+  after(async () => {
+    await display?.stop();
+  });
+
+  /** A home whose runtime folder refuses new files; `cacheReadOnly` makes its cache folder do the same. */
+  function readOnlyRuntime({ cacheReadOnly = false } = {}) {
+    const home = fs.mkdtempSync(path.join(os.tmpdir(), 'lumoth-e2e-'));
+    const runtime = path.join(home, 'runtime');
+    const cache = path.join(home, 'cache');
+    fs.mkdirSync(runtime);
+    fs.mkdirSync(cache);
+    const undo = [makeReadOnly(runtime)];
+    if (cacheReadOnly) undo.push(makeReadOnly(cache));
+    return { home, runtime, cache, env: { XDG_RUNTIME_DIR: runtime, XDG_CACHE_HOME: cache }, undo: () => undo.forEach((u) => u()) };
+  }
+
+  it('starts with the status icon’s picture in the cache folder', async () => {
+    const { home, runtime, cache, env, undo } = readOnlyRuntime();
+    let app;
+    try {
+      // The case is real: nothing can be made in the runtime folder.
+      assert.throws(() => fs.mkdirSync(path.join(runtime, 'probe')));
+      app = await startApp({ display, home, env });
+      await waitForPage(app.door, 'panel');
+      const menus = await app.door.menus();
+      assert.equal(menus.statusIcon, true);
+      const picture = path.join(cache, 'app.lumoth.desktop', 'status-icon.png');
+      assert.equal(menus.statusIconName, picture);
+      // A whole PNG file: its signature, and its end chunk last.
+      const bytes = fs.readFileSync(picture);
+      assert.equal(bytes.subarray(1, 4).toString(), 'PNG');
+      assert.equal(bytes.subarray(-8, -4).toString(), 'IEND');
+      assert.deepEqual(fs.readdirSync(runtime), []);
+      assert.doesNotMatch(app.output(), /status icon/);
+    } finally {
+      await app?.stop();
+      undo();
+    }
+  });
+
+  it('starts without the picture’s file, saying so once, when no folder takes it', async () => {
+    const { home, runtime, cache, env, undo } = readOnlyRuntime({ cacheReadOnly: true });
+    let app;
+    try {
+      for (const folder of [runtime, cache]) assert.throws(() => fs.mkdirSync(path.join(folder, 'probe')));
+      app = await startApp({ display, home, env });
+      await waitForPage(app.door, 'panel');
+      const menus = await app.door.menus();
+      assert.equal(menus.statusIcon, true);
+      assert.equal(menus.trayIcon.tooltip, 'Lumoth');
+      // The indicator names the icon by its theme name instead of a file.
+      assert.equal(menus.statusIconName, 'app.lumoth.Lumoth');
+      assert.equal(app.output().match(/status icon/g)?.length, 1, app.output());
+    } finally {
+      await app?.stop();
+      undo();
+    }
+  });
+});

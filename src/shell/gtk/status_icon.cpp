@@ -14,6 +14,27 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char *kOwner = "lumoth-status-icon";
+// The name the desktop install gives the program's icons in the icon theme
+// (packaging/packaging.cmake).
+constexpr const char *kIconThemeName = "app.lumoth.Lumoth";
+
+// AppIndicator takes a file, not pixels. The runtime folder comes first; the
+// cache folder stands in where that one cannot be written (read-only or full).
+Expected<fs::path> write_picture(GdkPixbuf *pixbuf, const std::string &identifier) {
+  std::string why = "no folder to write it to";
+  for (const char *base : {g_get_user_runtime_dir(), g_get_user_cache_dir()}) {
+    if (!base || !*base) continue;
+    const fs::path folder = fs::path(base) / identifier;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const fs::path file = folder / "status-icon.png";
+    GError *error = nullptr;
+    if (gdk_pixbuf_save(pixbuf, file.c_str(), "png", &error, "compression", "1", nullptr)) return file;
+    why = error ? error->message : "cannot write " + file.string();
+    if (error) g_error_free(error);
+  }
+  return fail(why);
+}
 
 // An AppIndicator whose stand-in, while no status-notifier host answers, is
 // the program's own tray icon with its tooltip.
@@ -67,20 +88,11 @@ Status StatusIcon::create(std::span<const std::uint8_t> rgba, const std::string 
                           const MenuChoice *choice) {
   GdkPixbuf *pixbuf = icon_pixbuf(rgba);
   if (!pixbuf) return fail("status icon needs 512×512 RGBA pixels");
-  // AppIndicator takes a file, not pixels.
-  const char *runtime = g_get_user_runtime_dir();
-  fs::path folder = fs::path(runtime ? runtime : g_get_tmp_dir()) / config_.identifier;
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  const fs::path file = folder / "status-icon.png";
-  GError *error = nullptr;
-  const bool saved = gdk_pixbuf_save(pixbuf, file.c_str(), "png", &error, "compression", "1", nullptr);
-  if (!saved) {
-    g_object_unref(pixbuf);
-    std::string message = error ? error->message : "cannot write the status icon";
-    if (error) g_error_free(error);
-    return fail(message);
-  }
+  // The file is only a copy of pixels held here, so failing to write it never
+  // stops the start: the indicator then names the installed icon instead.
+  Expected<fs::path> file = write_picture(pixbuf, config_.identifier);
+  const std::string icon_name = file ? file->string() : kIconThemeName;
+  if (!file) g_printerr("lumoth: the status icon goes without its picture file: %s\n", file.error().c_str());
   if (!menu_widget_) menu_widget_ = build_menu(menu, choice, nullptr);
   if (!tray_icon_) {
     tray_icon_ = gtk_status_icon_new_from_pixbuf(pixbuf);
@@ -94,7 +106,7 @@ Status StatusIcon::create(std::span<const std::uint8_t> rgba, const std::string 
   gtk_status_icon_set_tooltip_text(tray_icon_, tooltip.c_str());
   if (!indicator_) {
     indicator_ = APP_INDICATOR(g_object_new(indicator_type(), "id", config_.identifier.c_str(), "category",
-                                            "ApplicationStatus", "icon-name", file.c_str(), nullptr));
+                                            "ApplicationStatus", "icon-name", icon_name.c_str(), nullptr));
     g_object_set_data(G_OBJECT(indicator_), kOwner, this);
     // AppIndicator falls back by itself when the bus has no host, but not
     // when there is no session bus at all.
@@ -133,6 +145,11 @@ void StatusIcon::on_tray_activate(GtkStatusIcon *tray, gpointer self) { on_tray_
 std::string StatusIcon::title() const {
   const char *title = indicator_ ? app_indicator_get_title(indicator_) : nullptr;
   return title ? title : "";
+}
+
+std::string StatusIcon::icon_name() const {
+  const char *name = indicator_ ? app_indicator_get_icon(indicator_) : nullptr;
+  return name ? name : "";
 }
 
 } // namespace lumoth::gtk

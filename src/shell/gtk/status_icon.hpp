@@ -25,6 +25,8 @@ public:
 
   bool exists() const { return indicator_ != nullptr; }
   std::string title() const;
+  // The indicator's icon: the picture's file, or a name in the icon theme.
+  std::string icon_name() const;
   const Menu &menu() const { return menu_; }
   // The tray icon that stands in while no status-notifier host answers.
   GtkStatusIcon *tray_icon() const { return tray_icon_; }

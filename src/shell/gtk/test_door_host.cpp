@@ -129,6 +129,7 @@ public:
         {"status", menu_json(status_icon_.menu())},
         {"statusIcon", status_icon_.exists()},
         {"statusTitle", status_icon_.title()},
+        {"statusIconName", status_icon_.icon_name()},
         {"trayIcon", tray_json(status_icon_.tray_icon())},
         {"statusMenuShown", status_icon_.menu_widget() && gtk_widget_get_mapped(status_icon_.menu_widget())}};
   }
