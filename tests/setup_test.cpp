@@ -28,6 +28,17 @@ TEST(PetPlacement, UsesTheMonitorFrameInLogicalPixels) {
   }
 }
 
+TEST(StatusIconTitle, NamesEveryProfileButTheDefault) {
+  struct Case {
+    const char *profile, *title;
+  };
+  for (const Case &c :
+       {Case{"default", "Lumoth"}, Case{"qa-a", "Lumoth · qa-a"}, Case{"qa-b", "Lumoth · qa-b"},
+        Case{"dev-a", "Lumoth · dev-a"}, Case{"dev-b", "Lumoth · dev-b"}}) {
+    EXPECT_EQ(status_icon_title(c.profile), c.title) << c.profile;
+  }
+}
+
 class Setup : public testing::Test {
 protected:
   Setup() {
@@ -59,7 +70,7 @@ TEST_F(Setup, FirstStartUsesDefaultsAndWritesNothing) {
   EXPECT_EQ(pet.position, std::make_pair(1170.0, 590.0));
   ASSERT_TRUE(shell_.app_menu);
   ASSERT_TRUE(shell_.status_menu);
-  EXPECT_EQ(shell_.status_tooltip, "Lumoth");
+  EXPECT_EQ(shell_.status_tooltip, "Lumoth · qa-b");
   EXPECT_EQ(shell_.status_icon_bytes, 1048576u);
   Json log = Json::parse(read_file(dir_ / "qa-b" / "diagnostics.json"));
   ASSERT_EQ(log.size(), 1u);

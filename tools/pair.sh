@@ -1,30 +1,154 @@
 #!/usr/bin/env bash
 # Two copies on one machine, both pointed at the test relay on loopback, each
 # with its own profile in a scratch folder under the build folder (the user's
-# own profiles are not touched). Ends the relay and both copies on exit.
+# own profiles are not touched).
+#
+# qa-a starts first and qa-b once qa-a is on the relay, so the relay takes
+# qa-a for user-1 ("用户1") and qa-b for user-2 ("用户2"). A copy that starts
+# while the other runs has its panel and pet moved beside the other's, so both
+# can be seen. A copy that quits leaves the relay and the other copy running
+# (its letters then wait in the relay's mailbox); typing its profile name
+# starts it again. Ctrl+C ends the relay and both copies.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build="${1:-build}"
+build="$(realpath -m "${1:-build}")"
 port="${LUMOTH_PAIR_PORT:-4318}"
-config="$(realpath -m "$build/pair/config")"
+config="$build/pair/config"
+relay_log="$build/pair/relay.log"
+profiles=(qa-a qa-b)
 
-for profile in qa-a qa-b; do
+for profile in "${profiles[@]}"; do
   mkdir -p "$config/app.lumoth.desktop/$profile"
   printf '{"server":"http://127.0.0.1:%s","hidden":false,"opacity":1.0,"interactive":true}' "$port" \
     >"$config/app.lumoth.desktop/$profile/settings.json"
 done
 
-pids=()
-trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT INT TERM
-node tools/test-relay.mjs --port "$port" &
-pids+=($!)
+declare -A copy=() # profile -> pid of the running copy
+relay=""
+echo_relay=""
+# shellcheck disable=SC2317 # run by the trap
+end_all() {
+  kill ${relay:+"$relay"} ${echo_relay:+"$echo_relay"} "${copy[@]}" 2>/dev/null || true
+}
+trap end_all EXIT
+trap 'exit 130' INT TERM
+
+# The relay's output goes to a file, so the script can read who connected, and
+# on to the terminal.
+: >"$relay_log"
+node tools/test-relay.mjs --port "$port" >"$relay_log" 2>&1 &
+relay=$!
+tail -n +1 -f --pid="$relay" "$relay_log" &
+echo_relay=$!
 for _ in $(seq 50); do
   (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
   sleep 0.1
 done
-for profile in qa-a qa-b; do
+
+# Waits (up to 30 s) until the relay has said `line` `count` times.
+relay_said() {
+  local line=$1 count=$2
+  for _ in $(seq 300); do
+    (($(grep -cF -- "$line" "$relay_log") >= count)) && return 0
+    kill -0 "$relay" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# The visible window titled `title` of process `pid`; waits for it with `--sync`.
+window_of() {
+  local pid=$1 title=$2
+  shift 2
+  timeout 30 xdotool search "$@" --all --onlyvisible --pid "$pid" --name "^$title\$" 2>/dev/null | head -n 1
+}
+
+# Moves the window titled `title` of copy `pid` beside the same window of copy
+# `other`: to the side `side` (right or left), or to the other side when that
+# would leave the screen.
+move_beside() {
+  local pid=$1 other=$2 title=$3 side=$4 gap=20 mine theirs
+  # shellcheck disable=SC2034 # all set by the geometry's eval, not all read
+  local WINDOW X Y WIDTH HEIGHT SCREEN
+  mine=$(window_of "$pid" "$title" --sync) || return 0
+  theirs=$(window_of "$other" "$title") || return 0
+  [ -n "$mine" ] && [ -n "$theirs" ] || return 0
+  eval "$(xdotool getwindowgeometry --shell "$theirs")"
+  local ox=$X oy=$Y ow=$WIDTH
+  eval "$(xdotool getwindowgeometry --shell "$mine")"
+  local screen_width right left x
+  screen_width=$(xdotool getdisplaygeometry | cut -d' ' -f1)
+  right=$((ox + ow + gap))
+  left=$((ox - WIDTH - gap))
+  if [ "$side" = right ]; then
+    x=$right
+    ((x + WIDTH <= screen_width)) || x=$((left < 0 ? 0 : left))
+  else
+    x=$left
+    ((x >= 0)) || x=$right
+  fi
+  xdotool windowmove "$mine" "$x" "$oy"
+}
+
+start_copy() {
+  local profile=$1 other pet
   XDG_CONFIG_HOME="$config" "$build/lumoth" --profile "$profile" &
-  pids+=($!)
+  copy[$profile]=$!
+  for other in "${!copy[@]}"; do
+    [ "$other" = "$profile" ] && continue
+    move_beside "${copy[$profile]}" "${copy[$other]}" Lumoth right
+    move_beside "${copy[$profile]}" "${copy[$other]}" 桌宠 left
+  done
+  # Where no window manager keeps the pets above, the panel just moved would
+  # hide the other copy's pet.
+  for other in "${!copy[@]}"; do
+    if pet=$(window_of "${copy[$other]}" 桌宠) && [ -n "$pet" ]; then xdotool windowraise "$pet" || true; fi
+  done
+}
+
+start_copy qa-a
+relay_said "user-1 connected" 1 || echo "qa-a has not reached the relay; starting qa-b all the same"
+start_copy qa-b
+
+cat <<EOF
+Two copies on the test relay at http://127.0.0.1:$port: qa-a (用户1) and qa-b (用户2),
+qa-b's panel and pet beside qa-a's. Pair them in the panels.
+A copy that quits leaves the relay and the other copy running; type its name
+(qa-a or qa-b) and Enter to start it again. Ctrl+C ends all three.
+EOF
+
+# Without a terminal to read from, the script only waits for Ctrl+C.
+input=true
+while kill -0 "$relay" 2>/dev/null; do
+  for profile in "${!copy[@]}"; do
+    if ! kill -0 "${copy[$profile]}" 2>/dev/null; then
+      wait "${copy[$profile]}" || true
+      unset "copy[$profile]"
+      echo "$profile has ended; the relay and the other copy keep running. Type $profile and Enter to start it again."
+    fi
+  done
+  if ! $input; then
+    sleep 1
+    continue
+  fi
+  line=""
+  if read -r -t 1 line; then
+    line="${line//[[:space:]]/}"
+    case "$line" in
+    qa-a | qa-b)
+      if [ -n "${copy[$line]:-}" ]; then
+        echo "$line is running."
+      else
+        start_copy "$line"
+        echo "$line started again."
+      fi
+      ;;
+    "") ;;
+    *) echo "Type qa-a or qa-b to start that copy again; Ctrl+C ends all." ;;
+    esac
+  elif (($? <= 128)); then
+    input=false
+  fi
 done
-echo "Two copies (qa-a, qa-b) on the test relay at http://127.0.0.1:$port; pair them in either panel. Ctrl+C ends all three."
-wait -n "${pids[@]:1}" || true
+echo "The test relay has ended."
+exit 1

@@ -10,7 +10,7 @@ PACKAGES=(
   libboost-dev libboost-system-dev libssl-dev ca-certificates
   nlohmann-json3-dev libbrotli-dev libsodium-dev libicu-dev zlib1g-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
-  xvfb xauth xcompmgr xdotool x11-utils imagemagick strace
+  xvfb xauth xcompmgr xdotool x11-utils imagemagick strace openbox
   python3-gi gir1.2-gtk-3.0 trayer dbus-daemon libnss-wrapper
   desktop-file-utils appstream dpkg-dev
   chromium fonts-noto-cjk fonts-noto-core

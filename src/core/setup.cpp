@@ -6,6 +6,7 @@
 #include "core/config.hpp"
 #include "core/diagnostics.hpp"
 #include "core/menus.hpp"
+#include "core/profile.hpp"
 #include "core/server_address.hpp"
 #include "core/window_rules.hpp"
 
@@ -18,6 +19,11 @@ std::pair<double, double> pet_position(const Monitor &m) {
   const double width = static_cast<double>(m.width) / scale;
   const double height = static_cast<double>(m.height) / scale;
   return {left + width - kPetOffsetRight, top + height - kPetOffsetBottom};
+}
+
+std::string status_icon_title(const std::string &profile) {
+  if (profile == kDefaultProfile) return kProductName;
+  return std::string(kProductName) + " · " + profile;
 }
 
 Settings sanitise_settings(Settings settings) {
@@ -81,7 +87,8 @@ Status run_setup(Shell &shell, const std::string &profile, std::span<const std::
   if (Status s = shell.set_app_menu(app_menu()); !s) return s;
   Runtime &state = *runtime;
   shell.set_menu_handler([&shell, &state](const std::string &id) { handle_menu_event(shell, state, id); });
-  if (Status s = shell.create_status_icon(icon_rgba, kProductName, status_bar_menu()); !s) return s;
+  if (Status s = shell.create_status_icon(icon_rgba, status_icon_title(profile), status_bar_menu()); !s)
+    return s;
   return done();
 }
 

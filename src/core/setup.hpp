@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 
 #include "core/runtime.hpp"
@@ -19,6 +20,10 @@ inline constexpr double kPetOffsetBottom = 310;
 // The pet's top-left corner in logical pixels for a monitor given in
 // physical pixels; not rounded.
 std::pair<double, double> pet_position(const Monitor &monitor);
+
+// What the status icon is called: the product, and the profile when it is not
+// the default one, so that two copies' icons can be told apart.
+std::string status_icon_title(const std::string &profile);
 
 // Stored settings made safe to use: address checked, opacity clamped.
 Settings sanitise_settings(Settings settings);

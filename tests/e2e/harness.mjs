@@ -351,3 +351,28 @@ export async function readPixels(file) {
   const raw = await run('convert', [file, '-depth', '8', 'rgba:-'], { encoding: 'buffer', maxBuffer: 64 << 20 });
   return { width, height, data: raw.stdout, at: (x, y) => raw.stdout.subarray((y * width + x) * 4, (y * width + x) * 4 + 4) };
 }
+
+/**
+ * Runs openbox on the display, for tests where a window manager's part matters (moves it
+ * carries out, where it places windows). Ready once it has announced itself on the root window.
+ */
+export async function startWindowManager(display) {
+  const env = { ...process.env, DISPLAY: display.name };
+  const proc = spawn('openbox', ['--sm-disable'], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let said = '';
+  proc.stderr.on('data', (d) => (said = (said + d.toString()).slice(-2000)));
+  await waitFor(
+    async () => {
+      if (proc.exitCode !== null || proc.signalCode !== null) throw new Error(`openbox ended (${proc.exitCode ?? proc.signalCode}): ${said}`);
+      return /window id # 0x/.test((await run('xprop', ['-root', '-display', display.name, '_NET_SUPPORTING_WM_CHECK'])).stdout);
+    },
+    { what: 'openbox to manage the display', timeout: 30000 },
+  );
+  return {
+    async stop() {
+      if (proc.exitCode !== null || proc.signalCode !== null) return;
+      proc.kill('SIGTERM');
+      await new Promise((r) => proc.once('exit', r));
+    },
+  };
+}

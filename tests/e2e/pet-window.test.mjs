@@ -143,6 +143,16 @@ describe('the pet window on the screen', () => {
       const rect = (selector) =>
         dom(`const r = document.querySelector(${JSON.stringify(selector)})?.getBoundingClientRect(); return r ? { x: r.x, y: r.y, width: r.width, height: r.height } : null;`);
 
+      /** Pairs of the pet's text-carrying parts whose boxes cross, as WebKit lays them out. */
+      const crossingTexts = () =>
+        dom(`const boxes = [...document.querySelectorAll('.bubble, .theatre-caption, .status-tag, .envelope, .pet-task-badge, .pet-day, .exit-interaction, .mail-caption')]
+          .map((e) => ({ part: e.className, r: e.getBoundingClientRect() })).filter(({ r }) => r.width > 0 && r.height > 0);
+        const crossing = [];
+        boxes.forEach((a, i) => boxes.slice(i + 1).forEach((b) => {
+          if (a.r.x < b.r.right && b.r.x < a.r.right && a.r.y < b.r.bottom && b.r.y < a.r.bottom) crossing.push(a.part + ' × ' + b.part);
+        }));
+        return { parts: boxes.map((b) => b.part), crossing };`);
+
       /**
        * One look once the screen has caught up with the page: nothing may show beyond what the page
        * paints. No second chance: WebKit may repaint a stale area wholly some seconds later, and the
@@ -224,6 +234,9 @@ describe('the pet window on the screen', () => {
         await waitFor(() => dom('return !!document.querySelector(".hug-hearts") && !!document.querySelector(".theatre-caption")'), {
           what: 'the hug on the pet',
         });
+        const texts = await crossingTexts();
+        assert.ok(texts.parts.includes('theatre-caption') && texts.parts.includes('exit-interaction'), texts.parts.join(', '));
+        assert.deepEqual(texts.crossing, [], "the hug's texts stand apart");
         const gone = await Promise.all(['.bubble', '.theatre-caption', '.hug-hearts'].map(rect));
         await frames();
         const during = await look('hug');
@@ -244,6 +257,9 @@ describe('the pet window on the screen', () => {
       it("leaves nothing of the mail scene's courier once a letter has been delivered", async () => {
         partner.send({ op: 'action.send', id: randomUUID(), kind: 'note', text: '今晚早点睡' });
         await waitFor(() => dom('return !!document.querySelector(".mail-receive .cupid-courier")'), { what: 'the courier' });
+        const texts = await crossingTexts();
+        assert.ok(texts.parts.includes('mail-caption') && texts.parts.includes('envelope'), texts.parts.join(', '));
+        assert.deepEqual(texts.crossing, [], "the scene's caption and the envelope stand apart");
         const courier = await rect('.cupid-courier');
         await frames();
         const during = await look('courier');

@@ -70,12 +70,12 @@ describe('status icon', () => {
     return waitFor(() => bus.lines[0], { what: 'the session bus' });
   }
 
-  async function dockedIcon() {
+  async function dockedIcon(tooltip = 'Lumoth') {
     const icon = await waitFor(async () => {
       const { trayIcon } = await app.door.menus();
       return trayIcon.embedded && trayIcon;
     }, { what: 'the icon to dock' });
-    assert.equal(icon.tooltip, 'Lumoth');
+    assert.equal(icon.tooltip, tooltip);
     // The X server has the icon's window inside the tray's.
     assert.ok((await ancestors(display, `0x${icon.window.toString(16)}`)).includes(trayWindow));
     return icon;
@@ -96,31 +96,41 @@ describe('status icon', () => {
     await waitFor(async () => (await app.door.windows()).find((w) => w.label === 'panel').visible, { what: 'the panel to come back' });
   });
 
-  it('docks in the X system tray when the session bus has no status-notifier host', async () => {
-    const address = await startBus();
-    await startTray();
-    app = await startApp({ display, env: { DBUS_SESSION_BUS_ADDRESS: address } });
-    await waitForPage(app.door, 'panel');
-    await dockedIcon();
-  });
+  // Two copies' icons side by side: each names its profile unless it is the default one.
+  const PROFILES = [
+    { args: [], title: 'Lumoth' },
+    { args: ['--profile', 'qa-b'], title: 'Lumoth · qa-b' },
+  ];
 
-  it('registers with a status-notifier host and leaves the tray alone', async () => {
-    const address = await startBus();
-    const watcher = helper('/usr/bin/python3', [path.join(root, 'tools/sni_watcher.py')], { DBUS_SESSION_BUS_ADDRESS: address });
-    try {
-      await waitFor(() => watcher.lines.includes('ready'), { what: 'the status-notifier watcher' });
+  for (const { args, title } of PROFILES) {
+    it(`docks in the X system tray when the session bus has no status-notifier host, as "${title}"`, async () => {
+      const address = await startBus();
       await startTray();
-      app = await startApp({ display, env: { DBUS_SESSION_BUS_ADDRESS: address } });
+      app = await startApp({ display, args, env: { DBUS_SESSION_BUS_ADDRESS: address } });
       await waitForPage(app.door, 'panel');
-      await waitFor(() => watcher.lines.some((l) => /^(item|error) /.test(l)), {
-        what: 'the indicator to register',
-      });
-      assert.ok(watcher.lines.includes('item Lumoth'), watcher.lines.join('\n'));
-      const { trayIcon } = await app.door.menus();
-      assert.equal(trayIcon.visible, false);
-      assert.equal(trayIcon.embedded, false);
-    } finally {
-      await watcher.stop();
-    }
-  });
+      await dockedIcon(title);
+    });
+  }
+
+  for (const { args, title } of PROFILES) {
+    it(`registers with a status-notifier host as "${title}" and leaves the tray alone`, async () => {
+      const address = await startBus();
+      const watcher = helper('/usr/bin/python3', [path.join(root, 'tools/sni_watcher.py')], { DBUS_SESSION_BUS_ADDRESS: address });
+      try {
+        await waitFor(() => watcher.lines.includes('ready'), { what: 'the status-notifier watcher' });
+        await startTray();
+        app = await startApp({ display, args, env: { DBUS_SESSION_BUS_ADDRESS: address } });
+        await waitForPage(app.door, 'panel');
+        await waitFor(() => watcher.lines.some((l) => /^(item|error) /.test(l)), {
+          what: 'the indicator to register',
+        });
+        assert.ok(watcher.lines.includes(`item ${title}`), watcher.lines.join('\n'));
+        const { trayIcon } = await app.door.menus();
+        assert.equal(trayIcon.visible, false);
+        assert.equal(trayIcon.embedded, false);
+      } finally {
+        await watcher.stop();
+      }
+    });
+  }
 });

@@ -161,7 +161,8 @@ async function openPet(snap, { interactive = false, opacity = 1, reducedMotion, 
     expect((await p.page.textContent('.pet-day')) === '▦ 下次见面 · 还有 3 天', 'day text');
     expect((await p.page.textContent('.envelope')) === '✉ 2', 'envelope text');
     const env = await p.box('.envelope');
-    expect(env.x + env.w === 240 - 22 && env.y + env.h === 250 - 61, `envelope ${JSON.stringify(env)}`);
+    // Raised above the status tag, which the day badge raises.
+    expect(env.x + env.w === 240 - 22 && env.y + env.h === 250 - 97, `envelope ${JSON.stringify(env)}`);
     expect((await p.page.locator('.exit-interaction').count()) === 0, 'exit button while click-through');
     await p.shot('pet-resting.png');
   });
@@ -304,6 +305,8 @@ async function openPet(snap, { interactive = false, opacity = 1, reducedMotion, 
     const scene = await p.box('.mail-scene');
     expect(scene.x === 3 && scene.y === 4 && scene.w === 234 && scene.y + scene.h === 250 - 36, `scene ${JSON.stringify(scene)}`);
     expect((await p.style('.mail-scene', 'pointerEvents')) === 'none', 'scene takes the pointer');
+    const env = await p.box('.envelope');
+    expect(env.x + env.w === 240 - 22 && env.y + env.h === 250 - 61, `envelope without a day badge ${JSON.stringify(env)}`);
     await untilPlayed(p, 1500);
     await p.shot('pet-mail-receive.png');
     await p.page.waitForSelector('.mail-scene', { state: 'detached', timeout: 5000 });
@@ -318,6 +321,58 @@ async function openPet(snap, { interactive = false, opacity = 1, reducedMotion, 
   });
   await check('mail: no script or load errors', async () => expect(p.errors.length === 0, p.errors.join('; ')));
   await p.context.close();
+}
+
+// ---------- nothing that carries text covers another ----------
+{
+  // Every part of the pet that shows a text (the envelope's count included).
+  const TEXT_PARTS = ['.bubble', '.theatre-caption', '.status-tag', '.envelope', '.pet-task-badge', '.pet-day', '.exit-interaction', '.mail-caption'];
+  const busy = ({ actions = [], ...fields }) =>
+    snapshot({
+      peerPlace: rainInShanghai(),
+      actions: [...actions, action('note'), action('drawing'), action('card')],
+      room: room([{ id: uuid(), mine: false, phase: 'pending', goal: '一起做饭', at: 0, turns: [], shares: [] }]),
+      days: [{ id: uuid(), title: '下次见面', date: inDays(3), kind: 'meet', annual: false, remind: 1, accepted: true, creator: 'peer' }],
+      ...fields,
+    });
+  const game = () => ({ id: uuid(), phase: 'invited', isCreator: false, at: Date.now(), expires: Date.now() + HOUR, round: 0, matches: 0, rounds: [] });
+  const cases = [
+    { name: 'click-through, the day badge', snap: () => busy({}), interactive: false, parts: ['.status-tag', '.envelope', '.pet-day', '.bubble', '.pet-task-badge'] },
+    { name: 'interactive, the day badge', snap: () => busy({}), interactive: true, parts: ['.envelope', '.pet-day', '.exit-interaction', '.bubble', '.pet-task-badge'] },
+    { name: 'click-through, the game badge', snap: () => busy({ game: game() }), interactive: false, parts: ['.status-tag', '.envelope', '.pet-day'] },
+    { name: 'interactive, the game badge', snap: () => busy({ game: game() }), interactive: true, parts: ['.envelope', '.pet-day', '.exit-interaction'] },
+    { name: 'interactive, a hug', snap: () => busy({ actions: [action('hug')] }), interactive: true, parts: ['.theatre-caption', '.exit-interaction', '.envelope', '.bubble', '.pet-task-badge'] },
+    { name: 'click-through, a pat', snap: () => busy({ actions: [action('pat')] }), interactive: false, parts: ['.theatre-caption', '.envelope', '.bubble'] },
+    {
+      name: 'interactive, letters arriving',
+      snap: () => busy({ delivery: { id: uuid(), at: Date.now(), count: 3 } }),
+      interactive: true,
+      parts: ['.mail-caption', '.envelope', '.pet-day', '.exit-interaction'],
+    },
+  ];
+  for (const c of cases) {
+    const p = await openPet(c.snap(), { interactive: c.interactive });
+    await check(`no overlap: ${c.name}`, async () => {
+      await p.page.waitForSelector('.theatre-caption, .pet-day');
+      const seen = await p.page.evaluate((sels) => {
+        const boxes = [];
+        for (const sel of sels)
+          for (const e of document.querySelectorAll(sel)) {
+            const r = e.getBoundingClientRect();
+            if (r.width > 0 && r.height > 0) boxes.push({ sel, x: r.x, y: r.y, right: r.right, bottom: r.bottom });
+          }
+        const crossing = [];
+        for (const [i, a] of boxes.entries())
+          for (const b of boxes.slice(i + 1))
+            if (a.x < b.right && b.x < a.right && a.y < b.bottom && b.y < a.bottom) crossing.push(`${a.sel} ${JSON.stringify(a)} × ${b.sel} ${JSON.stringify(b)}`);
+        return { shown: boxes.map((b) => b.sel), crossing };
+      }, TEXT_PARTS);
+      for (const part of c.parts) expect(seen.shown.includes(part), `${part} not shown (${seen.shown.join(', ')})`);
+      expect(seen.crossing.length === 0, seen.crossing.join('; '));
+      await p.shot(`pet-apart-${c.name.replace(/[^a-z]+/g, '-')}.png`);
+    });
+    await p.context.close();
+  }
 }
 
 // ---------- reduced motion ----------

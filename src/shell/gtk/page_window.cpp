@@ -118,6 +118,17 @@ void load_page(const PageWindow &page, const WindowDefinition &def) {
   webkit_web_view_load_uri(page.view, (std::string(kPageOrigin) + def.url).c_str());
 }
 
+void end_press(PageWindow &page) {
+  if (!page.last_button) return;
+  GdkEvent *release = gdk_event_copy(page.last_button);
+  release->type = GDK_BUTTON_RELEASE;
+  // As X reports a release: the state still holds the button that comes up.
+  const guint button = release->button.button;
+  if (button >= 1 && button <= 5) release->button.state |= GDK_BUTTON1_MASK << (button - 1);
+  gtk_widget_event(GTK_WIDGET(page.view), release);
+  gdk_event_free(release);
+}
+
 void apply_input_shape(PageWindow &page) {
   GdkWindow *gdk_window = gtk_widget_get_window(page.window);
   if (!gdk_window) return;

@@ -54,6 +54,12 @@ void frame_page_window(PageWindow &page, const WindowDefinition &def, const Wind
 // Starts loading the page of window `def` into its view.
 void load_page(const PageWindow &page, const WindowDefinition &def);
 
+// Tells the view that the press it saw last has ended. Once the window
+// manager has taken over a move, it holds the pointer until the button comes
+// up and the view never sees that release; WebKit would then take the button
+// for still pressed and turn the next press into a mere move.
+void end_press(PageWindow &page);
+
 // Lets pointer input through the window, or not, as `page.ignore_pointer` says.
 void apply_input_shape(PageWindow &page);
 

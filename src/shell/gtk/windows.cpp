@@ -208,6 +208,7 @@ Status Windows::start_dragging(const std::string &label) {
   const GdkEventButton &press = page->last_button->button;
   gtk_window_begin_move_drag(GTK_WINDOW(page->window), static_cast<int>(press.button),
                              static_cast<int>(press.x_root), static_cast<int>(press.y_root), press.time);
+  end_press(*page);
   return done();
 }
 
