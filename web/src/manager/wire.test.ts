@@ -107,6 +107,17 @@ describe('letters.sync', () => {
     expect(fake.lastPublished.delivery).toEqual({ id: expect.any(String), at: NOW, count: 2 });
   });
 
+  it.each([null, undefined])('a sync whose replied is %s clears the list that an earlier sync brought', async (replied) => {
+    const { fake } = await startedManager();
+    const l = letter();
+    fake.emit('wire', { type: 'letters.sync', actions: [l], reads: [], replied: [l.id] });
+    await flush();
+    expect(fake.lastPublished.replied).toEqual([l.id]);
+    fake.emit('wire', { type: 'letters.sync', actions: [l], reads: [], replied });
+    await flush();
+    expect(fake.lastPublished.replied).toEqual([]);
+  });
+
   const quiet: Array<[string, Record<string, unknown>, boolean]> = [
     ['do-not-disturb', { dnd: true }, false],
     ['a meeting', { profile: profile('meeting') }, false],
