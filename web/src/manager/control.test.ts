@@ -308,7 +308,6 @@ describe('ui.read and ui.shown', () => {
     const l = action('drawing');
     m.snapshot.actions = [l, g];
     m.hidden = true;
-    m.snapshot.dnd = true;
     fake.emit('control', { op: 'ui.shown', id: g.id });
     fake.emit('control', { op: 'ui.read', id: l.id });
     await flush();

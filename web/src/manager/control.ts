@@ -5,7 +5,7 @@ import { actionAck, receiveSet } from '../relay/builders';
 import { isLetter } from '../relay/record-rules';
 import type { ResultMessage } from '../relay/server-messages';
 import { initialSnapshot } from '../relay/snapshot';
-import { hasExpired } from './actions';
+import { gesturesHeldOff, hasExpired } from './actions';
 import { connect, endAttempt } from './connection';
 import { DIAGNOSTIC, recordDiagnostic } from './diagnostics';
 import { failureMessage } from './env';
@@ -13,7 +13,7 @@ import { publish } from './publish';
 import { READS_KEPT, REPLIED_KEPT, appendKeepingLast, markSending } from './receipts';
 import { rejectAllPending, reportClientError, request } from './requests';
 import type { RelayMessage } from './requests';
-import { pairScopedReset, stopRetryTimer, stopWatchdog } from './state';
+import { pairScopedReset, reception, stopRetryTimer, stopWatchdog } from './state';
 import type { Manager } from './state';
 
 export const NOTICE = {
@@ -139,7 +139,7 @@ async function acknowledgeShown(m: Manager, message: Control): Promise<Outcome> 
   const id = message.id;
   const action = s.actions.find((a) => a.id === id);
   if (!action || hasExpired(action, m.env.now())) return false;
-  if (!isLetter(action.kind) && (s.dnd || m.hidden || !s.receive)) return false;
+  if (!isLetter(action.kind) && gesturesHeldOff(reception(m))) return false;
   await request(m, actionAck(action.id, 'shown'));
   if (message.op === 'ui.read') m.snapshot.reads = appendKeepingLast(m.snapshot.reads, action.id, READS_KEPT);
   return true;

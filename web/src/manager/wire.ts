@@ -10,14 +10,14 @@ import type {
   ResultMessage,
   StateMessage,
 } from '../relay/server-messages';
-import { hasExpired, keepActions, withoutExpired } from './actions';
+import { gesturesHeldOff, hasExpired, keepActions, withoutExpired } from './actions';
 import { scheduleRetry } from './connection';
 import { storeAcknowledgement } from './receipts';
 import { DIAGNOSTIC, recordDiagnostic } from './diagnostics';
 import { publish } from './publish';
 import { acknowledgeReceived, dropAcknowledgements } from './acknowledgements';
 import { rejectAllPending, settle } from './requests';
-import { pairScopedReset, setOrRemove, stopRetryTimer, stopWatchdog } from './state';
+import { pairScopedReset, reception, setOrRemove, stopRetryTimer, stopWatchdog } from './state';
 import type { Manager } from './state';
 
 export const EXPIRY_SWEEP_MS = 1_000;
@@ -180,10 +180,8 @@ function actionReceived(m: Manager, msg: ActionReceivedMessage): boolean {
     !s.paired ||
     a.pairId !== s.paired.id ||
     hasExpired(a, now) ||
-    s.dnd ||
-    m.hidden ||
+    gesturesHeldOff(reception(m)) ||
     isQuiet(s.profile) ||
-    !s.receive ||
     s.actions.some((held) => held.id === a.id);
   if (dropped) return false;
   s.actions = keepActions(s.actions, a, now);
