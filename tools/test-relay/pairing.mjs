@@ -10,6 +10,12 @@ const CODE_LIFETIME_MS = 10 * 60_000;
 export function pairingOps(ctx) {
   const codes = new Map(); // code -> { owner, expires }
   const { send } = ctx;
+  /** The pending request that `u` owns with that id: only its owner confirms or rejects it. */
+  const ownRequest = (u, id) => {
+    const request = u.request;
+    if (!request || request.id !== id || request.owner !== u) refuse('INVALID');
+    return request;
+  };
   return {
     'pair.create': {
       unpaired: true,
@@ -44,8 +50,7 @@ export function pairingOps(ctx) {
       unpaired: true,
       fields: { requestId: uuid },
       run(u, m) {
-        const request = u.request;
-        if (!request || request.id !== m.requestId || request.owner !== u) refuse('INVALID');
+        const request = ownRequest(u, m.requestId);
         const pair = { id: randomUUID(), users: [request.owner, request.requester], days: [], mailbox: [], room: newRoom(), game: null, gamesPlayed: 0 };
         ctx.pairs.set(pair.id, pair);
         for (const x of pair.users) Object.assign(x, { pairId: pair.id, request: null, reads: [], replied: [] });
@@ -57,8 +62,7 @@ export function pairingOps(ctx) {
       unpaired: true,
       fields: { requestId: uuid },
       run(u, m) {
-        const request = u.request;
-        if (!request || request.id !== m.requestId || request.owner !== u) refuse('INVALID');
+        const request = ownRequest(u, m.requestId);
         request.owner.request = request.requester.request = null;
         return {
           after: () => {

@@ -22,23 +22,18 @@ export function presenceOps(ctx) {
     u.profile = { ...u.profile, ...profile, expires: at + minutes * 60_000, updated: at };
     ctx.later(minutes * 60_000 + 1, () => ctx.pushState(settle(u, ctx.now())));
   }
+  /** Sets one of the user's own switches and tells both partners. */
+  const setSwitch = (key) => ({
+    unpaired: true,
+    fields: { value: bool },
+    run(u, m) {
+      u[key] = m.value;
+      return { after: () => ctx.pushState(u) };
+    },
+  });
   return {
-    'dnd.set': {
-      unpaired: true,
-      fields: { value: bool },
-      run(u, m) {
-        u.dnd = m.value;
-        return { after: () => ctx.pushState(u) };
-      },
-    },
-    'receive.set': {
-      unpaired: true,
-      fields: { value: bool },
-      run(u, m) {
-        u.receive = m.value;
-        return { after: () => ctx.pushState(u) };
-      },
-    },
+    'dnd.set': setSwitch('dnd'),
+    'receive.set': setSwitch('receive'),
     'profile.set': {
       unpaired: true,
       fields: { profile: sentProfile, duration: oneOf([30, 60, 120, 480]) },
