@@ -7,7 +7,7 @@ import { handOff, useRelayWait } from '../panel/relay-wait';
 import type { SectionProps } from '../panel/section-props';
 import type { Snapshot } from '../relay/snapshot';
 import { useRecordChecks } from '../relay/checks';
-import { localToday } from '../relay/days';
+import { localToday } from './days';
 import { dayAccept, dayAdd, dayRemove } from '../relay/builders';
 import { DayForm } from './DayForm';
 import { DayRow } from './DayRow';

@@ -1,5 +1,5 @@
 // The days section's rules: what each row offers, which days are reminded, and the form's check.
-import { countdownText, daysUntil } from '../relay/days';
+import { countdownText, daysUntil } from './days';
 import { dayKindKeys, dayKindLabels, remindDays } from '../relay/labels';
 import type { DayKind, RemindDays } from '../relay/labels';
 import type { RecordChecks } from '../relay/checks';

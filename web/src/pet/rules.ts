@@ -1,5 +1,5 @@
 // What the pet shows, worked out from the snapshot at each render.
-import { countdownText, daysUntil } from '../relay/days';
+import { countdownText, daysUntil } from '../days/days';
 import { activityLabels, moodLabels } from '../relay/labels';
 import { isGesture, isLetter, isQuiet } from '../relay/record-rules';
 import type { Action, Profile, StoredDay } from '../relay/records';

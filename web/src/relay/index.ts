@@ -1,8 +1,6 @@
 // Everything that crosses the relay, for the manager page and the views.
 export * from './builders';
 export * from './cities';
-export * from './dates';
-export * from './days';
 export * from './errors';
 export * from './fields';
 export * from './labels';
