@@ -5,7 +5,7 @@ import { isGesture, isLetter, isQuiet } from '../relay/record-rules';
 import type { Action, Profile, StoredDay } from '../relay/records';
 import type { Game } from '../relay/room-records';
 import type { Snapshot } from '../relay/snapshot';
-import { weatherWhisper } from '../relay/weather';
+import { weatherWhisper } from '../weather/weather';
 import { petTexts } from './texts';
 
 // ---- Gesture queue ----

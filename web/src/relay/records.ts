@@ -1,6 +1,6 @@
 // The records that cross the relay, each with its limits.
 import { z } from 'zod';
-import { cityById } from './cities';
+import { cityById } from '../weather/cities';
 import { isValidDate } from '../days/dates';
 import { textUpTo, time, trimmedText, uuid } from './fields';
 import {

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { placeSchema, profileSchema } from './records';
 import { gameSchema, roomSchema } from './room-records';
 import { DEMO_GAME_LIFETIME_MS, PLACEHOLDER_SERVER, demoSnapshot, initialSnapshot } from './snapshot';
-import { weatherWhisper } from './weather';
+import { weatherWhisper } from '../weather/weather';
 
 describe('initial snapshot', () => {
   it.each([
