@@ -6,7 +6,7 @@ import { ShowMore, useShownPart } from '../panel/shown-part';
 import { handOff, useRelayWait } from '../panel/relay-wait';
 import type { SectionProps } from '../panel/section-props';
 import type { Snapshot } from '../relay/snapshot';
-import { useRecordChecks } from '../relay/checks';
+import { useRecordChecks } from '../common/record-checks';
 import { localToday } from './days';
 import { dayAccept, dayAdd, dayRemove } from '../relay/builders';
 import { DayForm } from './DayForm';

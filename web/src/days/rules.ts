@@ -2,7 +2,7 @@
 import { countdownText, daysUntil } from './days';
 import { dayKindKeys, dayKindLabels, remindDays } from '../relay/labels';
 import type { DayKind, RemindDays } from '../relay/labels';
-import type { RecordChecks } from '../relay/checks';
+import type { RecordChecks } from '../common/record-checks';
 import type { Day, StoredDay } from '../relay/records';
 
 export { dayKindKeys, remindDays };

@@ -1,7 +1,7 @@
 // The manager page's private state: one record for the page's whole life.
 import { initialSnapshot } from '../relay/snapshot';
-import { createAllowance } from '../relay/allowance';
-import type { Allowance } from '../relay/allowance';
+import { createAllowance } from '../common/allowance';
+import type { Allowance } from '../common/allowance';
 import type { Snapshot } from '../relay/snapshot';
 import type { ResultMessage } from '../relay/server-messages';
 import type { Reception } from './actions';

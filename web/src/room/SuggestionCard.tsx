@@ -4,8 +4,8 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { ControlMessage } from '../control';
 import { dayAdd, memoryPropose } from '../relay/builders';
-import { useRecordChecks } from '../relay/checks';
-import type { RecordChecks } from '../relay/checks';
+import { useRecordChecks } from '../common/record-checks';
+import type { RecordChecks } from '../common/record-checks';
 import { DAY_TITLE_MAX, MEMORY_TEXT_MAX } from '../relay/limits';
 import type { Day, StoredDay } from '../relay/records';
 import type { Memory, Suggestion } from '../relay/room-records';
