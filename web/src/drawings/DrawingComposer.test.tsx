@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ControlMessage } from '../control';
+import type { ControlMessage } from '../control-sender';
 import { actionSendOpSchema } from '../relay/operations';
 import type { Drawing, Point } from '../relay/records';
 import type { ReceiptPhase } from '../relay/labels';

@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/preact';
 import { afterEach, describe, expect, it } from 'vitest';
-import type { ControlMessage } from '../control';
+import type { ControlMessage } from '../control-sender';
 import { fakeShell } from '../panel/fake-shell';
 import { defaultProfile } from '../relay/record-rules';
 import type { Game, GameRound } from '../relay/room-records';

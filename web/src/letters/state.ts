@@ -2,7 +2,7 @@
 // flight outlive the letters block while the room panel hides it.
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { useResetOn } from '../common/reset-on';
-import type { ControlMessage } from '../control';
+import type { ControlMessage } from '../control-sender';
 import type { Action } from '../relay/records';
 import type { Snapshot } from '../relay/snapshot';
 import { drawingDraftKey, noteDraftKey } from './keys';

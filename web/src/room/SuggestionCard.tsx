@@ -2,7 +2,7 @@
 // partner as an ordinary memory or day. The card then looks for its proposal in the room and
 // gives up after a while without it.
 import { useEffect, useRef, useState } from 'preact/hooks';
-import type { ControlMessage } from '../control';
+import type { ControlMessage } from '../control-sender';
 import { dayAdd, memoryPropose } from '../relay/builders';
 import { useRecordChecks } from '../common/record-checks';
 import type { RecordChecks } from '../common/record-checks';

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { SPRITE_TICK_MS } from '../characters';
-import type { ControlMessage } from '../control';
+import type { ControlMessage } from '../control-sender';
 import { fakeShell } from '../panel/fake-shell';
 import { defaultProfile } from '../relay/record-rules';
 import type { PetPhoto, SharedPet } from '../relay/room-records';

@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, describe, expect, it } from 'vitest';
-import type { ControlMessage } from '../control';
+import type { ControlMessage } from '../control-sender';
 import type { PanelDeps } from '../panel/deps';
 import { cities } from './cities';
 import type { Place } from '../relay/records';

@@ -4,7 +4,7 @@ import { render } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 import '../../src/styles/base.css';
 import '../../src/room/room.css';
-import type { ControlMessage } from '../../src/control';
+import type { ControlMessage } from '../../src/control-sender';
 import { CardGame } from '../../src/game';
 import type { PanelDeps } from '../../src/panel/deps';
 import { defaultProfile } from '../../src/relay/record-rules';
