@@ -65,12 +65,12 @@ describe('the page bundle', () => {
     // The names this check looks for must still match the helpers that exist.
     expect(helpers).toEqual(
       expect.arrayContaining([
-        'src/manager/fake-native.ts',
-        'src/panel/fake-shell.tsx',
-        'src/pet/testing.ts',
-        'src/room/testing.tsx',
-        'src/update/testing.ts',
-        'src/letters/test-storage.ts',
+        'src/manager/native.fixture.ts',
+        'src/panel/shell.fixture.tsx',
+        'src/pet/snapshots.fixture.ts',
+        'src/room/panel.fixture.tsx',
+        'src/update/platform.fixture.ts',
+        'src/letters/storage.fixture.ts',
       ]),
     );
     const bundled = (await bundledModules()).filter((id) => id.startsWith(src)).map((id) => relative(web, id));

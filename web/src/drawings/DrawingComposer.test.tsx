@@ -7,8 +7,8 @@ import type { ReceiptPhase } from '../relay/labels';
 import { DRAFT_NOT_SAVED, FULL_DRAWING, FULL_STROKE } from './board';
 import { DrawingComposer } from './DrawingComposer';
 import { DrawingView } from './DrawingView';
-import { memoryStorage } from '../letters/test-storage';
-import { withUnhandledRejections } from '../test-rejections';
+import { memoryStorage } from '../letters/storage.fixture';
+import { withUnhandledRejections } from '../rejections.fixture';
 
 const KEY = 'drawing:https://r.example:pair-1:default';
 const ID = '3f2a8c1e-5b7d-4e9a-8c6f-1a2b3c4d5e6f';

@@ -1,13 +1,13 @@
 import { act, cleanup, fireEvent, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fakeShell, live, paired, renderPanel, settle } from '../panel/fake-shell';
+import { fakeShell, live, paired, renderPanel, settle } from '../panel/shell.fixture';
 import type { RoomPanelProps } from '../panel/section-props';
 import { panelSlots } from '../panel/slots';
 import type { Action } from '../relay/records';
 import type { Snapshot } from '../relay/snapshot';
-import { quietRoom } from '../room/test-room';
-import { memoryStorage } from './test-storage';
-import { withUnhandledRejections } from '../test-rejections';
+import { quietRoom } from '../room/room.fixture';
+import { memoryStorage } from './storage.fixture';
+import { withUnhandledRejections } from '../rejections.fixture';
 
 const SERVER = 'https://r.example';
 const NOTE_KEY = `note:${SERVER}:pair-1:default`;

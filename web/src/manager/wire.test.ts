@@ -3,8 +3,8 @@ import type { Action } from '../relay/records';
 import { GESTURES_KEPT, keepActions } from './actions';
 import { RECEIPTS_KEPT } from './receipts';
 import { handleWire } from './wire';
-import { roomWith } from '../pet/testing';
-import { NOW, PAIR, action, flush, profile, stateMessage, startedManager } from './fake-native';
+import { roomWith } from '../pet/snapshots.fixture';
+import { NOW, PAIR, action, flush, profile, stateMessage, startedManager } from './native.fixture';
 
 beforeEach(() => {
   vi.useFakeTimers({ now: NOW });

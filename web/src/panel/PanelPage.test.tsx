@@ -2,10 +2,10 @@ import { act, cleanup, fireEvent, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { careActions } from '../relay/labels';
 import type { Snapshot } from '../relay/snapshot';
-import { quietRoom } from '../room/test-room';
-import { fakeShell, live, paired, renderPanel, settle, snap } from './fake-shell';
+import { quietRoom } from '../room/room.fixture';
+import { fakeShell, live, paired, renderPanel, settle, snap } from './shell.fixture';
 import { panelSlots } from './slots';
-import { withUnhandledRejections } from '../test-rejections';
+import { withUnhandledRejections } from '../rejections.fixture';
 import type { PanelSections, SectionProps, SettingsSectionProps } from './section-props';
 
 const T0 = Date.UTC(2024, 2, 14, 1, 5); // 09:05 in Shanghai

@@ -11,7 +11,7 @@ import { defaultProfile } from '../../src/relay/record-rules';
 import type { Profile } from '../../src/relay/records';
 import type { Game, GameRound, PetPhoto, SharedPet } from '../../src/relay/room-records';
 import { initialSnapshot, type Snapshot } from '../../src/relay/snapshot';
-import { quietRoom } from '../../src/room/test-room';
+import { quietRoom } from '../../src/room/room.fixture';
 import { SharedPetSection } from '../../src/shared-pet';
 
 const HOUR = 3_600_000;
