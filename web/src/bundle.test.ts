@@ -10,8 +10,8 @@ import { describe, expect, it } from 'vitest';
 const web = fileURLToPath(new URL('..', import.meta.url));
 const src = join(web, 'src');
 
-/** Test files and the helpers only tests import: *.fixture.ts(x), and until they are renamed fake-*, testing.*, test-*. */
-const isTestOnly = (name: string) => /\.(test|fixture)\.tsx?$|^fake-|^testing\.tsx?$|^test-/.test(name);
+/** Test files and the helpers only tests import: *.test.ts(x) and *.fixture.ts(x). */
+const isTestOnly = (name: string) => /\.(test|fixture)\.tsx?$/.test(name);
 
 function testOnlyFiles(folder: string): string[] {
   return readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
