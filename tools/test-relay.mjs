@@ -5,6 +5,8 @@
 // and its AI assistant is a fixed stand-in (test-relay/assistant.mjs). It
 // answers every operation the program sends, checking each one's fields with
 // its own rules (test-relay/checks.mjs), and refuses what a relay refuses.
+// This file holds the connections, the identity rule and the test controls;
+// each group of operations is an `ops` table of its own in test-relay/.
 //
 // Identity: the opening message carries none. While one user is online and
 // paired, a new connection is its partner, so two copies never swap places
@@ -22,31 +24,19 @@
 // `relay.close()`. A benchmark may pass `trace(event, userId, message)`: it is
 // told of each client message as it arrives ('in') and of each message sent
 // ('out'), so it can time the relay's own share of a message's road.
-import { randomInt, randomUUID } from 'node:crypto';
+import { randomUUID } from 'node:crypto';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import {
-  Refusal,
-  actionKinds,
-  activities,
-  bool,
-  day,
-  drawing,
-  eightDigits,
-  moods,
-  oneOf,
-  optional,
-  record,
-  refuse,
-  sentProfile,
-  shape,
-  textUpTo,
-  uuid,
-} from './test-relay/checks.mjs';
+import { Refusal, record, refuse } from './test-relay/checks.mjs';
+import { actionOps, lettersOf } from './test-relay/actions.mjs';
+import { dayOps } from './test-relay/days.mjs';
 import { gameOps, gameView } from './test-relay/game.mjs';
-import { cityIds, placeView } from './test-relay/places.mjs';
-import { dropDaySuggestion, newRoom, roomOps, roomView } from './test-relay/room.mjs';
+import { pairingOps } from './test-relay/pairing.mjs';
+import { placeOps, placeView } from './test-relay/places.mjs';
+import { defaultProfile, isQuiet, presenceOps, settle } from './test-relay/presence.mjs';
+import { reportOps } from './test-relay/reports.mjs';
+import { roomOps, roomView } from './test-relay/room.mjs';
 import { petOps, relayDay } from './test-relay/shared-pet.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -57,17 +47,6 @@ export const PROTOCOL = 7;
 export { weatherFor } from './test-relay/places.mjs';
 export { QUESTION_IDS } from './test-relay/game.mjs';
 const AUTH_KEYS = ['op', 'platform', 'protocol', 'receive', 'rid', 'version'];
-const CODE_LIFETIME_MS = 10 * 60_000;
-const GESTURE_LIFETIME_MS = 10 * 60_000;
-const LETTER_LIFETIME_MS = 7 * 24 * 60 * 60_000;
-const DAY_LIMIT = 50;
-
-const isLetter = (kind) => kind.startsWith('note') || kind.startsWith('card') || kind === 'drawing';
-const isQuiet = (profile) => profile.activity === 'meeting' || profile.activity === 'rest';
-
-function defaultProfile(n) {
-  return { avatar: 'cloud', nickname: `用户${n}`, color: 'peach', mood: 'normal', activity: 'free', expires: 0, updated: 0 };
-}
 
 /** Why an auth message is refused, or null when it is acceptable. */
 export function checkAuth(message) {
@@ -81,17 +60,9 @@ export function checkAuth(message) {
   return null;
 }
 
-const place = (v) => {
-  const p = record({ cityId: (x) => (x === null ? null : oneOf(cityIds)(x)), weather: bool, distance: bool }, v);
-  if (p.cityId === null && (p.weather || p.distance)) refuse('INVALID');
-  return p;
-};
-
 export async function startTestRelay({ port = DEFAULT_PORT, host = '127.0.0.1', quiet = true, trace = null } = {}) {
   const users = [];
   const pairs = new Map(); // pair id -> { id, users: [a, b], days, mailbox, room, game, gamesPlayed }
-  const codes = new Map(); // code -> { owner, expires }
-  const senders = new Map(); // action id -> sending user
   const log = []; // { user, message } for every client message after the auth
   const refusals = []; // { user, op, error } for every refused operation
   const withheld = new Map(); // op -> count of results to withhold
@@ -120,18 +91,13 @@ export async function startTestRelay({ port = DEFAULT_PORT, host = '127.0.0.1', 
   const pairOf = (u) => (u.pairId ? pairs.get(u.pairId) : undefined);
   const partnerOf = (u) => pairOf(u)?.users.find((x) => x !== u);
   const online = (u) => u?.socket !== null && u?.socket !== undefined;
-  const available = (u) => online(u) && u.receive && !u.dnd && !isQuiet(settle(u).profile);
+  const settled = (u) => settle(u, now());
+  const available = (u) => online(u) && u.receive && !u.dnd && !isQuiet(settled(u).profile);
   const send = (u, message) => {
     if (!online(u)) return;
     u.socket.send(JSON.stringify(message));
     trace?.('out', u.id, message);
   };
-
-  /** Ends a shared mood and activity whose time is up. */
-  function settle(u) {
-    if (u.profile.expires > 0 && u.profile.expires <= now()) u.profile = { ...u.profile, mood: 'normal', activity: 'free', expires: 0 };
-    return u;
-  }
 
   function stateOf(u) {
     const peer = partnerOf(u);
@@ -141,14 +107,14 @@ export async function startTestRelay({ port = DEFAULT_PORT, host = '127.0.0.1', 
       dnd: u.dnd,
       receive: u.receive,
       paired: pair ? { id: pair.id, peerId: peer.id } : null,
-      profile: settle(u).profile,
+      profile: settled(u).profile,
       days: pair ? pair.days : [],
       place: placeView(u.place, now()),
       peerOnline: online(peer),
       peerAvailable: available(peer),
     };
     if (pair) {
-      state.peerProfile = settle(peer).profile;
+      state.peerProfile = settled(peer).profile;
       state.peerPlace = placeView(peer.place, now());
       state.room = roomView(pair, u.id, peer.id, today());
       if (pair.game) {
@@ -159,23 +125,14 @@ export async function startTestRelay({ port = DEFAULT_PORT, host = '127.0.0.1', 
     return state;
   }
 
-  function lettersOf(u) {
-    const pair = pairOf(u);
-    pair.mailbox = pair.mailbox.filter((l) => l.action.expires > now());
-    return {
-      type: 'letters.sync',
-      actions: pair.mailbox.filter((l) => l.to === u).map((l) => l.action),
-      reads: u.reads,
-      replied: u.replied,
-    };
-  }
+  const lettersFor = (u) => lettersOf(pairOf(u), u, now());
 
   /** Pushes the state (and the letters while paired) to a user and the partner. */
   function pushState(u, { letters = false, partner = true } = {}) {
     for (const x of partner ? [u, partnerOf(u)] : [u]) {
       if (!online(x)) continue;
       send(x, stateOf(x));
-      if (letters && x.pairId) send(x, lettersOf(x));
+      if (letters && x.pairId) send(x, lettersFor(x));
     }
   }
   const pushPair = (pair) => pushState(pair.users[0]);
@@ -217,210 +174,18 @@ export async function startTestRelay({ port = DEFAULT_PORT, host = '127.0.0.1', 
     };
   }
 
-  function setProfile(u, profile, minutes) {
-    const at = now();
-    u.profile = { ...u.profile, ...profile, expires: at + minutes * 60_000, updated: at };
-    later(minutes * 60_000 + 1, () => pushState(settle(u)));
-  }
-
-  // Operations of a pair refuse with NOT_PAIRED before they run; the others run alone.
-  const paired = (operation) => ({ ...operation, unpaired: false });
-  const unpaired = (operation) => ({ ...operation, unpaired: true });
-
-  const ctx = { now, today, later, pushPair };
+  // Operations of a pair refuse with NOT_PAIRED before they run; those marked `unpaired` run alone.
+  const ctx = { now, today, later, pairs, send, online, available, stateOf, pushState, pushPair, lettersOf: lettersFor };
   const ops = {
-    'pair.create': unpaired({
-      fields: {},
-      run(u) {
-        if (u.pairId) refuse('PAIRED');
-        const code = String(randomInt(0, 100_000_000)).padStart(8, '0');
-        const expires = now() + CODE_LIFETIME_MS;
-        codes.set(code, { owner: u, expires });
-        return { after: () => send(u, { type: 'pair.code', code, expires }) };
-      },
-    }),
-    'pair.request': unpaired({
-      fields: { code: eightDigits },
-      run(u, m) {
-        const entry = codes.get(m.code);
-        if (!entry || entry.expires <= now() || entry.owner === u) refuse('CODE_EXPIRED');
-        if (u.pairId || entry.owner.pairId) refuse('PAIRED');
-        if (entry.owner.request || u.request) refuse('WAITING');
-        const request = { id: randomUUID(), phrase: '晴天', owner: entry.owner, requester: u };
-        entry.owner.request = u.request = request;
-        return {
-          after: () => {
-            send(u, { type: 'pair.pending', request: { id: request.id, role: 'requester', phrase: request.phrase } });
-            send(entry.owner, { type: 'pair.pending', request: { id: request.id, role: 'owner', phrase: request.phrase } });
-          },
-        };
-      },
-    }),
-    'pair.confirm': unpaired({
-      fields: { requestId: uuid },
-      run(u, m) {
-        const request = u.request;
-        if (!request || request.id !== m.requestId || request.owner !== u) refuse('INVALID');
-        const pair = { id: randomUUID(), users: [request.owner, request.requester], days: [], mailbox: [], room: newRoom(), game: null, gamesPlayed: 0 };
-        pairs.set(pair.id, pair);
-        for (const x of pair.users) Object.assign(x, { pairId: pair.id, request: null, reads: [], replied: [] });
-        for (const [code, entry] of codes) if (pair.users.includes(entry.owner)) codes.delete(code);
-        return { after: () => pushState(u, { letters: true }) };
-      },
-    }),
-    'pair.reject': unpaired({
-      fields: { requestId: uuid },
-      run(u, m) {
-        const request = u.request;
-        if (!request || request.id !== m.requestId || request.owner !== u) refuse('INVALID');
-        request.owner.request = request.requester.request = null;
-        return {
-          after: () => {
-            send(request.requester, { type: 'pair.pending', request: null, reason: 'rejected' });
-            send(request.owner, { type: 'pair.pending', request: null });
-          },
-        };
-      },
-    }),
-    'pair.cancel': unpaired({
-      fields: {},
-      run(u) {
-        const request = u.request;
-        if (!request || request.requester !== u) refuse('INVALID');
-        request.owner.request = request.requester.request = null;
-        return { after: () => [u, request.owner].forEach((x) => send(x, { type: 'pair.pending', request: null })) };
-      },
-    }),
-    'pair.revoke': paired({
-      fields: {},
-      run(u, m, pair, peer) {
-        pairs.delete(pair.id);
-        u.pairId = peer.pairId = null;
-        return {
-          push: false,
-          after: () =>
-            [u, peer].forEach((x) => {
-              send(x, { type: 'pair.revoked' });
-              send(x, stateOf(x));
-            }),
-        };
-      },
-    }),
-    'dnd.set': unpaired({
-      fields: { value: bool },
-      run(u, m) {
-        u.dnd = m.value;
-        return { after: () => pushState(u) };
-      },
-    }),
-    'receive.set': unpaired({
-      fields: { value: bool },
-      run(u, m) {
-        u.receive = m.value;
-        return { after: () => pushState(u) };
-      },
-    }),
-    'profile.set': unpaired({
-      fields: { profile: sentProfile, duration: oneOf([30, 60, 120, 480]) },
-      run(u, m) {
-        setProfile(u, m.profile, m.duration);
-        return { after: () => pushState(u) };
-      },
-    }),
-    'profile.quick': unpaired({
-      fields: { mood: optional(oneOf(moods)), activity: optional(oneOf(activities)) },
-      run(u, m) {
-        if (m.mood === undefined && m.activity === undefined) refuse('INVALID');
-        setProfile(u, m, 60);
-        return { after: () => pushState(u) };
-      },
-    }),
-    'action.send': paired({
-      fields: { id: uuid, kind: oneOf(actionKinds), text: optional(textUpTo(480)), drawing: optional(drawing), replyTo: optional(uuid) },
-      run(u, m, pair, peer) {
-        if ((m.kind === 'drawing') !== (m.drawing !== undefined) || senders.has(m.id)) refuse('INVALID');
-        const letter = isLetter(m.kind);
-        // Gestures are live: they go only to a partner who is there and receiving.
-        if (!letter && !online(peer)) refuse('OFFLINE');
-        if (!letter && !available(peer)) refuse('UNAVAILABLE');
-        const at = now();
-        const action = { id: m.id, pairId: pair.id, kind: m.kind, at, expires: at + (letter ? LETTER_LIFETIME_MS : GESTURE_LIFETIME_MS) };
-        for (const key of ['text', 'drawing', 'replyTo']) if (m[key] !== undefined) action[key] = m[key];
-        senders.set(m.id, u);
-        if (m.replyTo !== undefined) u.replied = [...u.replied, m.replyTo].slice(-20);
-        if (letter) pair.mailbox.push({ to: peer, action });
-        return {
-          push: false,
-          // "stored": kept for a partner who is away; a present one gets it at once.
-          phase: online(peer) ? 'accepted' : 'stored',
-          after: () => {
-            if (letter) send(peer, lettersOf(peer));
-            else send(peer, { type: 'action.received', action });
-            if (m.replyTo !== undefined) send(u, lettersOf(u));
-          },
-        };
-      },
-    }),
-    'action.ack': paired({
-      fields: { id: uuid, phase: oneOf(['received', 'shown']) },
-      run(u, m, pair, peer) {
-        if (senders.get(m.id) !== peer) refuse('INVALID');
-        if (m.phase === 'shown' && pair.mailbox.some((l) => l.to === u && l.action.id === m.id) && !u.reads.includes(m.id)) {
-          u.reads = [...u.reads, m.id];
-        }
-        return { push: false, after: () => send(peer, { type: 'action.ack', id: m.id, phase: m.phase }) };
-      },
-    }),
-    'letter.delete': paired({
-      fields: { id: uuid },
-      run(u, m, pair) {
-        if (!pair.mailbox.some((l) => l.to === u && l.action.id === m.id)) refuse('INVALID');
-        pair.mailbox = pair.mailbox.filter((l) => !(l.to === u && l.action.id === m.id));
-        u.reads = u.reads.filter((id) => id !== m.id);
-        return { push: false, after: () => send(u, lettersOf(u)) };
-      },
-    }),
-    'day.add': paired({
-      fields: { day },
-      run(u, m, pair) {
-        if (pair.days.length >= DAY_LIMIT) refuse('ROOM_LIMIT');
-        pair.days.push({ ...m.day, id: randomUUID(), accepted: false, creator: u.id });
-        dropDaySuggestion(pair.room, u.id, m.day);
-      },
-    }),
-    'day.accept': paired({
-      fields: { id: uuid },
-      run(u, m, pair) {
-        const stored = pair.days.find((d) => d.id === m.id);
-        if (!stored || stored.accepted || stored.creator === u.id) refuse('ROOM_INVALID');
-        stored.accepted = true;
-      },
-    }),
-    'day.remove': paired({
-      fields: { id: uuid },
-      run(u, m, pair) {
-        if (!pair.days.some((d) => d.id === m.id)) refuse('ROOM_INVALID');
-        pair.days = pair.days.filter((d) => d.id !== m.id);
-      },
-    }),
-    'place.set': unpaired({
-      fields: { place },
-      run(u, m) {
-        u.place = m.place;
-        return { after: () => pushState(u) };
-      },
-    }),
+    ...pairingOps(ctx),
+    ...presenceOps(ctx),
+    ...actionOps(ctx),
+    ...dayOps(),
+    ...placeOps(ctx),
     ...gameOps(ctx),
     ...roomOps(ctx),
     ...petOps(ctx),
-    'diagnostic.report': unpaired({
-      fields: { category: oneOf(['connection', 'message', 'game', 'display', 'other']), traceId: optional(uuid) },
-      run: () => ({ ticket: `T-${randomInt(100_000, 999_999)}` }),
-    }),
-    'telemetry.record': unpaired({
-      fields: { id: uuid, event: oneOf(['client.error']), code: oneOf(['CLIENT_ERROR', 'UNHANDLED_REJECTION']) },
-      run: () => ({}),
-    }),
+    ...reportOps(),
   };
 
   /** Runs one operation: its fields, the pairing it needs, its effects. */

@@ -45,6 +45,11 @@ export class Client {
   close() {
     this.socket.close();
   }
+  /** Settles when the connection has closed, whichever side closed it. */
+  closed() {
+    if (this.socket.readyState === this.socket.CLOSED) return Promise.resolve();
+    return new Promise((resolve) => this.socket.once('close', resolve));
+  }
 }
 
 /** Two clients paired through the relay's own pairing operations. */

@@ -25,9 +25,14 @@ describe('test relay: opening and identity', () => {
     relay.refuseAuth({ error: 'UNAUTHORIZED', traceId: 'trace-1' });
     const c = await Client.open(relay);
     assert.deepEqual(await c.next('result'), { type: 'result', rid: 'auth', ok: false, error: 'UNAUTHORIZED', traceId: 'trace-1' });
-    await new Promise((r) => setTimeout(r, 100));
-    assert.equal(c.messages.some((m) => m.type === 'state'), false);
-    c.close();
+    // A second opening of the wrong protocol is answered and the connection closed: that
+    // answer comes after anything the refused one led to, and proves the connection was kept.
+    c.socket.send(JSON.stringify({ ...AUTH, protocol: 6 }));
+    await c.closed();
+    assert.deepEqual(
+      c.messages.map((m) => m.error ?? m.type),
+      ['auth.challenge', 'UNAUTHORIZED', 'UPDATE_REQUIRED'],
+    );
   });
 
   it('gives a reconnecting copy its own identity while the partner stays online', async () => {
@@ -58,26 +63,23 @@ describe('test relay: opening and identity', () => {
     await c.next('state');
     relay.withhold('diagnostic.report');
     c.socket.send(JSON.stringify({ op: 'diagnostic.report', category: 'other', rid: 'r1' }));
-    await new Promise((r) => setTimeout(r, 200));
-    assert.equal(c.messages.some((m) => m.rid === 'r1'), false);
+    // Answers go out in order: once the next request is answered, r1's would have come.
     assert.ok((await c.request({ op: 'diagnostic.report', category: 'other' })).ticket);
+    assert.equal(c.messages.some((m) => m.rid === 'r1'), false);
     c.close();
   });
 
-  it('ends a quiet status when its time is up', async () => {
+  it('ends a quiet status when its time is up', async (t) => {
     const own = await startTestRelay({ port: 0 });
+    t.after(() => own.close());
     const [a, b] = await pairedClients(own);
     const peerOf = (c) => c.state().peerAvailable;
     await a.request({ op: 'profile.quick', activity: 'meeting' });
     await waitFor(() => peerOf(b) === false, { what: 'A quiet' });
-    // Bring the expiry close instead of waiting an hour: the relay's own timer ends it.
-    const user = own.user(a.state().room.self);
-    user.profile.expires = Date.now() + 200;
-    await b.request({ op: 'dnd.set', value: false });
-    await new Promise((r) => setTimeout(r, 300));
+    // Its time is up now instead of in an hour: the next state the relay builds ends it.
+    own.user(a.state().room.self).profile.expires = Date.now();
     await b.request({ op: 'dnd.set', value: false });
     await waitFor(() => b.state().peerAvailable === true && b.state().peerProfile.activity === 'free', { what: 'A available again' });
-    await own.close();
   });
 });
 

@@ -1,5 +1,8 @@
-// The city table's ids and the test relay's weather: no look-up anywhere, a
-// fixed reading per city so that tests can say what the partner will see.
+// The city table's ids, the test relay's weather and the place a user shares:
+// no look-up anywhere, a fixed reading per city so that tests can say what the
+// partner will see.
+import { bool, oneOf, record, refuse } from './checks.mjs';
+
 export const cityIds = [
   'beijing', 'shanghai', 'guangzhou', 'shenzhen', 'hangzhou', 'chengdu', 'chongqing', 'wuhan', 'nanjing', 'suzhou',
   'xian', 'tianjin', 'changsha', 'zhengzhou', 'qingdao', 'jinan', 'xiamen', 'fuzhou', 'hefei', 'ningbo',
@@ -22,4 +25,24 @@ export function weatherFor(cityId, now = Date.now()) {
 export function placeView(place, now = Date.now()) {
   if (!place.weather || place.cityId === null) return { ...place };
   return { ...place, weatherStatus: 'ready', weatherData: weatherFor(place.cityId, now) };
+}
+
+const place = (v) => {
+  const p = record({ cityId: (x) => (x === null ? null : oneOf(cityIds)(x)), weather: bool, distance: bool }, v);
+  if (p.cityId === null && (p.weather || p.distance)) refuse('INVALID');
+  return p;
+};
+
+/** Sharing a city; `ctx` gives the pushes. */
+export function placeOps(ctx) {
+  return {
+    'place.set': {
+      unpaired: true,
+      fields: { place },
+      run(u, m) {
+        u.place = m.place;
+        return { after: () => ctx.pushState(u) };
+      },
+    },
+  };
 }

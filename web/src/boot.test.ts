@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { bodyClass, chooseView, failureText, queryParam } from './boot';
-import { sendControl } from './control';
+import { sendControl } from './control-sender';
 import { nativeToggle } from './relay/builders';
 
 describe('view choice', () => {

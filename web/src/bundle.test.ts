@@ -10,8 +10,8 @@ import { describe, expect, it } from 'vitest';
 const web = fileURLToPath(new URL('..', import.meta.url));
 const src = join(web, 'src');
 
-/** Test files and the helpers only tests import: fake-*, testing.*, test-*. */
-const isTestOnly = (name: string) => /\.test\.tsx?$|^fake-|^testing\.tsx?$|^test-/.test(name);
+/** Test files and the helpers only tests import: *.test.ts(x) and *.fixture.ts(x). */
+const isTestOnly = (name: string) => /\.(test|fixture)\.tsx?$/.test(name);
 
 function testOnlyFiles(folder: string): string[] {
   return readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
@@ -65,12 +65,12 @@ describe('the page bundle', () => {
     // The names this check looks for must still match the helpers that exist.
     expect(helpers).toEqual(
       expect.arrayContaining([
-        'src/manager/fake-native.ts',
-        'src/panel/fake-shell.tsx',
-        'src/pet/testing.ts',
-        'src/room/testing.tsx',
-        'src/update/testing.ts',
-        'src/letters/test-storage.ts',
+        'src/manager/native.fixture.ts',
+        'src/panel/shell.fixture.tsx',
+        'src/pet/snapshots.fixture.ts',
+        'src/room/panel.fixture.tsx',
+        'src/update/platform.fixture.ts',
+        'src/letters/storage.fixture.ts',
       ]),
     );
     const bundled = (await bundledModules()).filter((id) => id.startsWith(src)).map((id) => relative(web, id));

@@ -1,7 +1,7 @@
 import { render } from 'preact';
 import './styles/base.css';
 import { bodyClass, chooseView, queryParam, reportStartFailure } from './boot';
-import { RECORD_CHECKS_WARM_MS, loadRecordChecks } from './relay/checks';
+import { RECORD_CHECKS_WARM_MS, loadRecordChecks } from './common/record-checks';
 import { insideShell, invoke } from './shell';
 
 // Each role loads only its own code: the hidden manager page never holds the

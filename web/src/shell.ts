@@ -61,14 +61,6 @@ export async function listen<T = unknown>(event: string, handler: (payload: T) =
   };
 }
 
-export function emit(event: string, payload: unknown): Promise<void> {
-  return required().builtin('event_emit', { event, payload }) as Promise<void>;
-}
-
-export function emitTo(label: string, event: string, payload: unknown): Promise<void> {
-  return required().builtin('event_emit_to', { label, event, payload }) as Promise<void>;
-}
-
 export function startDragging(): Promise<void> {
   return required().builtin('window_start_dragging', {}) as Promise<void>;
 }
@@ -110,10 +102,6 @@ export function updateDownload(id: number, timeoutMs: number): Promise<void> {
 /** Installs a downloaded and verified update. */
 export function updateInstall(id: number): Promise<void> {
   return required().builtin('update_install', { id }) as Promise<void>;
-}
-
-export function updateDownloadAndInstall(id: number, timeoutMs: number): Promise<void> {
-  return required().builtin('update_download_and_install', { id, timeout: timeoutMs }) as Promise<void>;
 }
 
 /** Releases an object the shell keeps for the page (the update found by a check). */

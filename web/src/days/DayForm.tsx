@@ -1,5 +1,5 @@
 // The form that proposes a new shared day to the partner.
-import { EARLIEST_DATE, LATEST_DATE } from '../relay/dates';
+import { EARLIEST_DATE, LATEST_DATE } from './dates';
 import { dayKindLabels } from '../relay/labels';
 import type { DayKind, RemindDays } from '../relay/labels';
 import { DAY_TITLE_MAX } from '../relay/limits';

@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ControlMessage } from '../control';
+import type { ControlMessage } from '../control-sender';
 import type { PanelDeps } from '../panel/deps';
 import type { StoredDay } from '../relay/records';
 import { initialSnapshot } from '../relay/snapshot';

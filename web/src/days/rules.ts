@@ -1,8 +1,8 @@
 // The days section's rules: what each row offers, which days are reminded, and the form's check.
-import { countdownText, daysUntil } from '../relay/days';
+import { countdownText, daysUntil } from './days';
 import { dayKindKeys, dayKindLabels, remindDays } from '../relay/labels';
 import type { DayKind, RemindDays } from '../relay/labels';
-import type { RecordChecks } from '../relay/checks';
+import type { RecordChecks } from '../common/record-checks';
 import type { Day, StoredDay } from '../relay/records';
 
 export { dayKindKeys, remindDays };

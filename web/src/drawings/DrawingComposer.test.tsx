@@ -1,13 +1,14 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ControlMessage } from '../control';
+import type { ControlMessage } from '../control-sender';
 import { actionSendOpSchema } from '../relay/operations';
 import type { Drawing, Point } from '../relay/records';
 import type { ReceiptPhase } from '../relay/labels';
 import { DRAFT_NOT_SAVED, FULL_DRAWING, FULL_STROKE } from './board';
 import { DrawingComposer } from './DrawingComposer';
 import { DrawingView } from './DrawingView';
-import { memoryStorage } from '../letters/test-storage';
+import { memoryStorage } from '../letters/storage.fixture';
+import { withUnhandledRejections } from '../rejections.fixture';
 
 const KEY = 'drawing:https://r.example:pair-1:default';
 const ID = '3f2a8c1e-5b7d-4e9a-8c6f-1a2b3c4d5e6f';
@@ -311,25 +312,17 @@ describe('sending', () => {
     expect(button('寄出这张画 ↗').disabled).toBe(false);
   });
 
-  it('a sender that fails lets the drawing go again at once', async () => {
-    const unhandled: unknown[] = [];
-    const saved = process.listeners('unhandledRejection');
-    process.removeAllListeners('unhandledRejection');
-    process.on('unhandledRejection', (reason) => unhandled.push(reason));
-    try {
+  it('a sender that fails lets the drawing go again at once', () =>
+    withUnhandledRejections(async (rejections) => {
       const s = setup({ sendFails: '无权限' });
       s.stroke([[10, 10]]);
       fireEvent.click(button('寄出这张画 ↗'));
-      await act(() => new Promise((r) => setTimeout(r, 10)));
+      await act(() => rejections.reported());
       expect(button('寄出这张画 ↗').disabled).toBe(false);
       expect(s.strokes()).toHaveLength(1);
       // Still reported, as every failure of the sender is.
-      expect(unhandled).toEqual(['无权限']);
-    } finally {
-      process.removeAllListeners('unhandledRejection');
-      for (const l of saved) process.on('unhandledRejection', l);
-    }
-  });
+      expect(rejections.reasons).toEqual(['无权限']);
+    }));
 });
 
 describe('viewer', () => {

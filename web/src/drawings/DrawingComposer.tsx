@@ -1,11 +1,11 @@
 // The drawing tab of the letters block: a board drawn on with the pointer, a few brushes,
 // the draft kept in local storage on every change, and the send.
 import { useEffect, useRef, useState } from 'preact/hooks';
-import type { ControlMessage } from '../control';
+import type { ControlMessage } from '../control-sender';
 import { readStored, removeStored, writeStored } from '../letters/storage';
 import { settlement } from '../letters/note';
-import { useRecordChecks } from '../relay/checks';
-import type { RecordChecks } from '../relay/checks';
+import { useRecordChecks } from '../common/record-checks';
+import type { RecordChecks } from '../common/record-checks';
 import { actionSend } from '../relay/builders';
 import { DRAWING_HEIGHT, DRAWING_WIDTH } from '../relay/limits';
 import type { StrokeColor, StrokeWidth } from '../relay/labels';

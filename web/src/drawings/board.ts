@@ -1,6 +1,6 @@
 // Rules of the drawing board: brushes, pointer positions, the limits a drawing grows within
 // and the stored draft.
-import type { RecordChecks } from '../relay/checks';
+import type { RecordChecks } from '../common/record-checks';
 import { DRAWING_HEIGHT, DRAWING_POINTS_MAX, DRAWING_WIDTH, STROKES_MAX, STROKE_POINTS_MAX } from '../relay/limits';
 import type { Drawing, Point, Stroke } from '../relay/records';
 import type { StrokeColor, StrokeWidth } from '../relay/labels';

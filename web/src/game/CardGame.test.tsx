@@ -1,12 +1,12 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/preact';
 import { afterEach, describe, expect, it } from 'vitest';
-import type { ControlMessage } from '../control';
-import { fakeShell } from '../panel/fake-shell';
+import type { ControlMessage } from '../control-sender';
+import { fakeShell } from '../panel/shell.fixture';
 import { defaultProfile } from '../relay/record-rules';
 import type { Game, GameRound } from '../relay/room-records';
 import { initialSnapshot, type Snapshot } from '../relay/snapshot';
 import { CardGame, type CardGameProps } from './CardGame';
-import { GAME_ID, game } from './test-game';
+import { GAME_ID, game } from './game.fixture';
 
 afterEach(cleanup);
 

@@ -1,7 +1,7 @@
 // 默契翻牌: a three-question matching game for the pair. The relay runs the game; this view
 // shows it as the snapshot brings it and sends one message per press.
-import type { ControlMessage } from '../control';
-import { useResetOn } from '../panel/reset-on';
+import type { ControlMessage } from '../control-sender';
+import { useResetOn } from '../common/reset-on';
 import type { PanelDeps } from '../panel/deps';
 import { handOff, useRelayWait } from '../panel/relay-wait';
 import { gameAnswer, gameCancel, gameCreate, gameRespond } from '../relay/builders';

@@ -4,7 +4,7 @@ import { receivedCaption } from '../pet/captions';
 import type { Action } from '../relay/records';
 import { isLetter } from '../relay/record-rules';
 import { actionSend, letterDelete, uiRead } from '../relay/builders';
-import type { ControlMessage } from '../control';
+import type { ControlMessage } from '../control-sender';
 import type { Snapshot } from '../relay/snapshot';
 import { ShowMore, useShownPart } from '../panel/shown-part';
 import { inboxOrder, letterDates, replyOffer, unreadCount } from './inbox';

@@ -1,12 +1,13 @@
 import { act, cleanup, fireEvent, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fakeShell, live, paired, renderPanel, settle } from '../panel/fake-shell';
+import { fakeShell, live, paired, renderPanel, settle } from '../panel/shell.fixture';
 import type { RoomPanelProps } from '../panel/section-props';
 import { panelSlots } from '../panel/slots';
 import type { Action } from '../relay/records';
 import type { Snapshot } from '../relay/snapshot';
-import { quietRoom } from '../room/test-room';
-import { memoryStorage } from './test-storage';
+import { quietRoom } from '../room/room.fixture';
+import { memoryStorage } from './storage.fixture';
+import { withUnhandledRejections } from '../rejections.fixture';
 
 const SERVER = 'https://r.example';
 const NOTE_KEY = `note:${SERVER}:pair-1:default`;
@@ -144,25 +145,17 @@ describe('note composer', () => {
     expect(shell.sent.map((m) => m.replyTo)).toEqual([note.id, note.id]);
   });
 
-  it('a sender that fails lets the note go again at once', async () => {
-    const unhandled: unknown[] = [];
-    const saved = process.listeners('unhandledRejection');
-    process.removeAllListeners('unhandledRejection');
-    process.on('unhandledRejection', (reason) => unhandled.push(reason));
-    try {
+  it('a sender that fails lets the note go again at once', () =>
+    withUnhandledRejections(async (rejections) => {
       const shell = fakeShell({ published: state(), sendFails: '无权限' });
       await renderPanel(shell, sections);
       type('在吗');
       fireEvent.click(button('送出去 ↗'));
-      await act(() => new Promise((r) => setTimeout(r, 10)));
+      await act(() => rejections.reported());
       expect(button('送出去 ↗').disabled).toBe(false);
       expect(field().value).toBe('在吗');
-      expect(unhandled).toContain('无权限');
-    } finally {
-      process.removeAllListeners('unhandledRejection');
-      for (const l of saved) process.on('unhandledRejection', l);
-    }
-  });
+      expect(rejections.reasons).toContain('无权限');
+    }));
 });
 
 describe('note drafts', () => {

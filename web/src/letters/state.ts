@@ -1,8 +1,8 @@
 // The letters state, held by the panel page so that a draft, a reply target and a note in
 // flight outlive the letters block while the room panel hides it.
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { useResetOn } from '../panel/reset-on';
-import type { ControlMessage } from '../control';
+import { useResetOn } from '../common/reset-on';
+import type { ControlMessage } from '../control-sender';
 import type { Action } from '../relay/records';
 import type { Snapshot } from '../relay/snapshot';
 import { drawingDraftKey, noteDraftKey } from './keys';

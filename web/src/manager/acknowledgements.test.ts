@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ACK_SLOTS } from './acknowledgements';
 import { MAX_PENDING, REQUEST_TIMEOUT_MS, request } from './requests';
-import { NOW, action, flush, startedManager, stateMessage } from './fake-native';
-import type { FakeNative } from './fake-native';
+import { NOW, action, flush, startedManager, stateMessage } from './native.fixture';
+import type { FakeNative } from './native.fixture';
 
 beforeEach(() => {
   vi.useFakeTimers({ now: NOW });

@@ -17,6 +17,18 @@ export function keepActions(held: readonly Action[], action: Action, now: number
   return [...letters, ...gestures.slice(-GESTURES_KEPT)];
 }
 
+/** What decides whether gestures reach this copy now. */
+export interface Reception {
+  dnd: boolean;
+  hidden: boolean;
+  receive: boolean;
+}
+
+/** Gestures are held off while do-not-disturb is on, the pet is hidden or receiving is off. */
+export function gesturesHeldOff(r: Reception): boolean {
+  return r.dnd || r.hidden || !r.receive;
+}
+
 /** The held actions without the expired ones. */
 export function withoutExpired(held: readonly Action[], now: number): Action[] {
   return held.filter((a) => !hasExpired(a, now));

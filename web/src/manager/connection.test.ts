@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { RETRIES_EXHAUSTED_TEXT, STATE_SYNC_TIMEOUT_MS, WATCHDOG_TEXT, retryDelay } from './connection';
-import { NOW, flush, stateMessage, startedManager } from './fake-native';
+import { NOW, flush, stateMessage, startedManager } from './native.fixture';
 import { request } from './requests';
 
 beforeEach(() => {

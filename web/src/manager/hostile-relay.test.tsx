@@ -4,11 +4,11 @@
 import { act, cleanup, fireEvent, render } from '@testing-library/preact';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { pageClock, pageTimers } from '../characters/timers';
-import { fakeShell, renderPanel } from '../panel/fake-shell';
+import { fakeShell, renderPanel } from '../panel/shell.fixture';
 import { panelSlots } from '../panel/slots';
 import { PetPage } from '../pet/PetPage';
 import type { Snapshot } from '../relay/snapshot';
-import { NOW, PAIR, action, flush, profile, stateMessage, startedManager } from './fake-native';
+import { NOW, PAIR, action, flush, profile, stateMessage, startedManager } from './native.fixture';
 
 const uuid = (n: number) => `20000000-0000-4000-8000-${String(n).padStart(12, '0')}`;
 const ME = 'user-a';

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { NOW, flush, startedManager } from './fake-native';
-import type { FakeNative } from './fake-native';
+import { NOW, flush, startedManager } from './native.fixture';
+import type { FakeNative } from './native.fixture';
 import { publish } from './publish';
 import { PUBLISH_BURST, PUBLISHES_PER_SECOND } from './state';
 

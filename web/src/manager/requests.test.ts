@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { NOW, flush, startedManager } from './fake-native';
+import { NOW, flush, startedManager } from './native.fixture';
 import { MAX_PENDING, REQUEST_TIMEOUT_MS, request } from './requests';
 
 beforeEach(() => {

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { reportStartFailure, startFailureSnapshot } from '../boot';
-import { FakeNative, NOW, SERVER, flush, startedManager } from './fake-native';
+import { FakeNative, NOW, SERVER, flush, startedManager } from './native.fixture';
 import { startManager } from './start';
 
 beforeEach(() => {

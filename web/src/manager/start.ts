@@ -3,7 +3,7 @@ import { connect } from './connection';
 import { DIAGNOSTIC, recordDiagnostic } from './diagnostics';
 import { browserEnv } from './env';
 import type { ManagerEnv } from './env';
-import { handleControl } from './control';
+import { handleControl } from './control-handler';
 import { reportClientError } from './requests';
 import { createManager } from './state';
 import type { Manager } from './state';

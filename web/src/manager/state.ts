@@ -1,9 +1,10 @@
 // The manager page's private state: one record for the page's whole life.
 import { initialSnapshot } from '../relay/snapshot';
-import { createAllowance } from '../relay/allowance';
-import type { Allowance } from '../relay/allowance';
+import { createAllowance } from '../common/allowance';
+import type { Allowance } from '../common/allowance';
 import type { Snapshot } from '../relay/snapshot';
 import type { ResultMessage } from '../relay/server-messages';
+import type { Reception } from './actions';
 import type { ManagerEnv, TimerHandle } from './env';
 
 /**
@@ -105,6 +106,11 @@ export function createManager(env: ManagerEnv, server: string, hidden: boolean):
 export function setOrRemove<K extends keyof Snapshot>(snapshot: Snapshot, key: K, value: unknown): void {
   if (value === undefined || value === null) delete snapshot[key];
   else snapshot[key] = value as Snapshot[K];
+}
+
+/** The flags that the gesture rule reads: two from the snapshot, the hidden flag from the page. */
+export function reception(m: Manager): Reception {
+  return { dnd: m.snapshot.dnd, hidden: m.hidden, receive: m.snapshot.receive };
 }
 
 export function stopWatchdog(m: Manager): void {

@@ -3,8 +3,8 @@ import type { Action } from '../relay/records';
 import { GESTURES_KEPT, keepActions } from './actions';
 import { RECEIPTS_KEPT } from './receipts';
 import { handleWire } from './wire';
-import { roomWith } from '../pet/testing';
-import { NOW, PAIR, action, flush, profile, stateMessage, startedManager } from './fake-native';
+import { roomWith } from '../pet/snapshots.fixture';
+import { NOW, PAIR, action, flush, profile, stateMessage, startedManager } from './native.fixture';
 
 beforeEach(() => {
   vi.useFakeTimers({ now: NOW });
@@ -105,6 +105,17 @@ describe('letters.sync', () => {
     expect(fake.lastPublished).toMatchObject({ reads: ['z'], replied: [] });
     expect(fake.sentOps('action.ack').map((a) => [a.id, a.phase])).toEqual([[fresh.id, 'received']]);
     expect(fake.lastPublished.delivery).toEqual({ id: expect.any(String), at: NOW, count: 2 });
+  });
+
+  it.each([null, undefined])('a sync whose replied is %s clears the list that an earlier sync brought', async (replied) => {
+    const { fake } = await startedManager();
+    const l = letter();
+    fake.emit('wire', { type: 'letters.sync', actions: [l], reads: [], replied: [l.id] });
+    await flush();
+    expect(fake.lastPublished.replied).toEqual([l.id]);
+    fake.emit('wire', { type: 'letters.sync', actions: [l], reads: [], replied });
+    await flush();
+    expect(fake.lastPublished.replied).toEqual([]);
   });
 
   const quiet: Array<[string, Record<string, unknown>, boolean]> = [

@@ -10,19 +10,20 @@ import type {
   ResultMessage,
   StateMessage,
 } from '../relay/server-messages';
-import { hasExpired, keepActions, withoutExpired } from './actions';
+import { gesturesHeldOff, hasExpired, keepActions, withoutExpired } from './actions';
 import { scheduleRetry } from './connection';
 import { storeAcknowledgement } from './receipts';
 import { DIAGNOSTIC, recordDiagnostic } from './diagnostics';
 import { publish } from './publish';
 import { acknowledgeReceived, dropAcknowledgements } from './acknowledgements';
 import { rejectAllPending, settle } from './requests';
-import { pairScopedReset, setOrRemove, stopRetryTimer, stopWatchdog } from './state';
+import { pairScopedReset, reception, setOrRemove, stopRetryTimer, stopWatchdog } from './state';
 import type { Manager } from './state';
 
 export const EXPIRY_SWEEP_MS = 1_000;
 
-export const NOTICE = {
+/** What the user is told when the relay reports on a pairing request or ends the pairing. */
+export const PAIRING_NOTICE = {
   pairRejected: '配对请求已拒绝',
   pairExpired: '配对请求已过期',
   pairRevoked: '配对已解除，当前纸条已清理',
@@ -70,7 +71,7 @@ function handle(m: Manager, payload: unknown): Promise<void> {
         pairScopedReset(m.snapshot);
         dropAcknowledgements(m);
         delete m.snapshot.paired;
-        m.snapshot.notice = NOTICE.pairRevoked;
+        m.snapshot.notice = PAIRING_NOTICE.pairRevoked;
         break;
       case 'action.received':
         if (!actionReceived(m, message)) return Promise.resolve();
@@ -166,8 +167,8 @@ function lettersSync(m: Manager, msg: LettersSyncMessage): boolean {
 
 function pairPending(m: Manager, msg: PairPendingMessage): void {
   setOrRemove(m.snapshot, 'request', msg.request);
-  if (msg.reason === 'rejected') m.snapshot.notice = NOTICE.pairRejected;
-  else if (msg.reason === 'expired') m.snapshot.notice = NOTICE.pairExpired;
+  if (msg.reason === 'rejected') m.snapshot.notice = PAIRING_NOTICE.pairRejected;
+  else if (msg.reason === 'expired') m.snapshot.notice = PAIRING_NOTICE.pairExpired;
 }
 
 /** Keeps a received action unless a drop rule applies; false when it is dropped. */
@@ -180,10 +181,8 @@ function actionReceived(m: Manager, msg: ActionReceivedMessage): boolean {
     !s.paired ||
     a.pairId !== s.paired.id ||
     hasExpired(a, now) ||
-    s.dnd ||
-    m.hidden ||
+    gesturesHeldOff(reception(m)) ||
     isQuiet(s.profile) ||
-    !s.receive ||
     s.actions.some((held) => held.id === a.id);
   if (dropped) return false;
   s.actions = keepActions(s.actions, a, now);

@@ -1,6 +1,6 @@
 import { cleanup, fireEvent, screen } from '@testing-library/preact';
 import { afterEach, describe, expect, it } from 'vitest';
-import { fakeShell, live, renderPanel, snap } from './fake-shell';
+import { fakeShell, live, renderPanel, snap } from './shell.fixture';
 
 afterEach(cleanup);
 

@@ -1,6 +1,6 @@
 // Pairing by a short-lived 8-digit code: one side makes a code, the other enters it, and the
 // code's owner confirms once both have compared the same phrase.
-import type { ControlMessage } from '../control';
+import type { ControlMessage } from '../control-sender';
 import type { PairRequest } from '../relay/records';
 import { pairCancel, pairConfirm, pairCreate, pairReject, pairRequest } from '../relay/builders';
 import type { Snapshot } from '../relay/snapshot';

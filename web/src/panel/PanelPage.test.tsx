@@ -2,9 +2,10 @@ import { act, cleanup, fireEvent, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { careActions } from '../relay/labels';
 import type { Snapshot } from '../relay/snapshot';
-import { quietRoom } from '../room/test-room';
-import { fakeShell, live, paired, renderPanel, settle, snap } from './fake-shell';
+import { quietRoom } from '../room/room.fixture';
+import { fakeShell, live, paired, renderPanel, settle, snap } from './shell.fixture';
 import { panelSlots } from './slots';
+import { withUnhandledRejections } from '../rejections.fixture';
 import type { PanelSections, SectionProps, SettingsSectionProps } from './section-props';
 
 const T0 = Date.UTC(2024, 2, 14, 1, 5); // 09:05 in Shanghai
@@ -254,26 +255,15 @@ describe('profile name', () => {
     expect(container.querySelector('.dev-badge')?.textContent ?? null).toBe(badge);
   });
 
-  it('stays "default" when native_info fails, and the failure is left unhandled', async () => {
-    const saved = process.listeners('unhandledRejection');
-    process.removeAllListeners('unhandledRejection');
-    const unhandled: unknown[] = [];
-    process.on('unhandledRejection', (reason) => unhandled.push(reason));
-    try {
+  it('stays "default" when native_info fails, and the failure is left unhandled', () =>
+    withUnhandledRejections(async (rejections) => {
       const shell = fakeShell({ failing: { native_info: '无权限' } });
       const { container } = await renderPanel(shell);
-      await act(async () => {
-        vi.useRealTimers();
-        await new Promise((r) => setTimeout(r, 10));
-      });
+      await act(() => rejections.reported());
       expect(container.querySelector('.dev-badge')).toBeNull();
       expect(button('开启桌宠交互 / 拖动')).toBeTruthy();
-      expect(unhandled).toEqual(['无权限']);
-    } finally {
-      process.removeAllListeners('unhandledRejection');
-      for (const l of saved) process.on('unhandledRejection', l);
-    }
-  });
+      expect(rejections.reasons).toEqual(['无权限']);
+    }));
 });
 
 /** Sections that show where the frame put them and what it handed them. */
@@ -427,26 +417,15 @@ describe('script errors', () => {
     expect(container.querySelector('[role=alert], [role=status]')).toBeNull();
   });
 
-  it('drops a report that cannot be sent instead of reporting it again', async () => {
-    const saved = process.listeners('unhandledRejection');
-    process.removeAllListeners('unhandledRejection');
-    const unhandled: unknown[] = [];
-    process.on('unhandledRejection', (reason) => unhandled.push(reason));
-    try {
+  it('drops a report that cannot be sent instead of reporting it again', () =>
+    withUnhandledRejections(async (rejections) => {
       const shell = fakeShell({ sendFails: '无权限' });
       await renderPanel(shell);
       shell.errorTarget.dispatchEvent(new Event('error'));
-      await act(async () => {
-        vi.useRealTimers();
-        await new Promise((r) => setTimeout(r, 10));
-      });
+      await act(() => rejections.reported());
       expect(shell.sent).toEqual([{ op: 'ui.client.error', code: 'CLIENT_ERROR' }]);
-      expect(unhandled).toEqual([]);
-    } finally {
-      process.removeAllListeners('unhandledRejection');
-      for (const l of saved) process.on('unhandledRejection', l);
-    }
-  });
+      expect(rejections.reasons).toEqual([]);
+    }));
 
   it('stops listening when the page is taken down', async () => {
     const shell = fakeShell();

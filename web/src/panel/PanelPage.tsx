@@ -2,7 +2,7 @@
 import { useCallback, useMemo, useState } from 'preact/hooks';
 import { MailScene } from '../characters';
 import { useLettersState } from '../letters/state';
-import type { ControlMessage } from '../control';
+import type { ControlMessage } from '../control-sender';
 import { memoView } from '../memo';
 import { controlFailureText } from '../relay/errors';
 import { actionSend, dndSet, nativeToggle } from '../relay/builders';

@@ -1,6 +1,6 @@
 // What the panel needs from the world outside the page, gathered so tests can stand in for it.
-import { sendControl } from '../control';
-import type { ControlMessage } from '../control';
+import { sendControl } from '../control-sender';
+import type { ControlMessage } from '../control-sender';
 import { pageStartedAt } from '../relay/subscription';
 import * as shell from '../shell';
 import type { Unlisten } from '../shell';

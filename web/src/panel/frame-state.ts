@@ -1,7 +1,7 @@
 // The few pieces of state that belong to the panel's frame rather than to a section.
 import { useMemo, useState } from 'preact/hooks';
 import type { Snapshot } from '../relay/snapshot';
-import { useResetOn } from './reset-on';
+import { useResetOn } from '../common/reset-on';
 
 /** State the settings section keeps in the panel page, so it outlives the closed settings. */
 export interface SettingsFrameState {

@@ -2,7 +2,7 @@
 export { PanelPage, type PanelPageProps } from './PanelPage';
 export { defaultPanelDeps, type PanelDeps } from './deps';
 export { useSettingsFrameState, type SettingsFrameState } from './frame-state';
-export { useResetOn, type Change } from './reset-on';
+export { useResetOn, type Change } from '../common/reset-on';
 export { DEFAULT_PROFILE, scrollToSection, usePanelNative, type PanelNative } from './native';
 export { clockText, partnerReachable, partnerStatusText, statusTimeText } from './partner';
 export { receiptLabel, receiptLabels, receiptsInOrder, type ReceiptRow } from './receipts';

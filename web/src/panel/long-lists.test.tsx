@@ -5,9 +5,9 @@ import { cleanup, fireEvent, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Action, StoredDay } from '../relay/records';
 import type { ChatMessage } from '../relay/room-records';
-import { makeRoom, PEER, SELF, uid } from '../room/testing';
+import { makeRoom, PEER, SELF, uid } from '../room/panel.fixture';
 import type { Snapshot } from '../relay/snapshot';
-import { fakeShell, live, renderPanel } from './fake-shell';
+import { fakeShell, live, renderPanel } from './shell.fixture';
 
 const LETTERS = 30_000;
 const MESSAGES = 10_000;

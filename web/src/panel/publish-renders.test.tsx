@@ -2,11 +2,11 @@
 // section is the real one, watched by a spy that counts its renders.
 import { cleanup, fireEvent, screen } from '@testing-library/preact';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { game as gameAt } from '../game/test-game';
-import { quietRoom } from '../room/test-room';
+import { game as gameAt } from '../game/game.fixture';
+import { quietRoom } from '../room/room.fixture';
 import type { Snapshot } from '../relay/snapshot';
-import { pet } from '../shared-pet/test-pet';
-import { fakeShell, live, renderPanel, snap } from './fake-shell';
+import { pet } from '../shared-pet/pet.fixture';
+import { fakeShell, live, renderPanel, snap } from './shell.fixture';
 
 vi.mock('../status', async (original) => {
   const m = await original<typeof import('../status')>();

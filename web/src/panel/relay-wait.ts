@@ -2,7 +2,7 @@
 // see the answer itself, only later snapshots, so every section reads them by one rule.
 import { useRef, useState } from 'preact/hooks';
 import type { Snapshot } from '../relay/snapshot';
-import { valueText } from '../relay/value-text';
+import { valueText } from '../common/value-text';
 
 /**
  * Whether a snapshot, following one that showed the error `seen`, brings a failure to a

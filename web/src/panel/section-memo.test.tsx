@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { initialSnapshot } from '../relay/snapshot';
 import type { Snapshot } from '../relay/snapshot';
-import { quietRoom } from '../room/test-room';
-import { pet } from '../shared-pet/test-pet';
+import { quietRoom } from '../room/room.fixture';
+import { pet } from '../shared-pet/pet.fixture';
 import { sameSectionProps } from './section-memo';
 import type { SnapshotParts } from './section-memo';
 

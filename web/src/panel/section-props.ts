@@ -1,7 +1,7 @@
 // What the panel frame hands each section it places. Kept apart from the slots, which
 // import the sections, so that a section can name its props without importing itself.
 import type { ComponentChildren, ComponentType } from 'preact';
-import type { ControlMessage } from '../control';
+import type { ControlMessage } from '../control-sender';
 import type { LettersState } from '../letters/state';
 import type { Snapshot } from '../relay/snapshot';
 import type { PanelDeps } from './deps';

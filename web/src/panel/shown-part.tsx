@@ -1,6 +1,6 @@
 // Long lists render only a part: the relay's word is the only bound on how much it sends, and
 // a page that builds every row of a 30,000-letter mailbox freezes the panel for many seconds.
-import { useResetOn } from './reset-on';
+import { useResetOn } from '../common/reset-on';
 
 export interface ShownPart {
   /** How many rows to render. */

@@ -1,7 +1,7 @@
 // The sections that the panel frames but that are built elsewhere. Each slot is where the
 // frame places that section and what it hands it.
 import { useCallback } from 'preact/hooks';
-import type { ControlMessage } from '../control';
+import type { ControlMessage } from '../control-sender';
 import { CardGame as CardGameView, cardGameReads } from '../game';
 import type { Snapshot } from '../relay/snapshot';
 import { RoomPanel } from '../room/RoomPanel';

@@ -1,6 +1,6 @@
 // The badges that open the panel at a section, and the button that ends interaction.
 import type { JSX } from 'preact';
-import { localToday } from '../relay/days';
+import { localToday } from '../days/days';
 import type { Snapshot } from '../relay/snapshot';
 import { petTexts } from './texts';
 import { dayBadgeText, gameBadgeShown, gameBadgeText, nearestDay, taskBadgeShown, unreadLetters } from './rules';

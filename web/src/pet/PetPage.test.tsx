@@ -6,7 +6,7 @@ import type { PetNative } from './native';
 import { COMMAND_FAILURE_MS } from './hooks';
 import { PetPage } from './PetPage';
 import { GESTURE_MS, POKE_MS } from './stage';
-import { action, day, live, profile, roomWith, task } from './testing';
+import { action, day, live, profile, roomWith, task } from './snapshots.fixture';
 
 // The real views, watched so that a test can count their renders.
 vi.mock('../characters/PetTheatre', async (original) => {

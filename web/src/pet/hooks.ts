@@ -2,7 +2,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { TimerHandle } from '../characters/timers';
 import { controlFailureText } from '../relay/errors';
-import { keepUnchanged } from '../relay/keep-unchanged';
+import { keepUnchanged } from '../common/keep-unchanged';
 import { uiShown } from '../relay/builders';
 import { initialSnapshot } from '../relay/snapshot';
 import type { Snapshot } from '../relay/snapshot';

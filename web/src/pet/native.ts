@@ -1,8 +1,8 @@
 // The pet page's ways out: native commands, events, dragging, control messages, time.
 import { pageClock, pageTimers } from '../characters/timers';
 import type { Clock, Timers } from '../characters/timers';
-import { sendControl } from '../control';
-import type { ControlMessage } from '../control';
+import { sendControl } from '../control-sender';
+import type { ControlMessage } from '../control-sender';
 import * as shell from '../shell';
 import type { Unlisten } from '../shell';
 

@@ -15,7 +15,7 @@ import {
   taskBadgeShown,
   unreadLetters,
 } from './rules';
-import { action, day, live, profile, roomWith, task } from './testing';
+import { action, day, live, profile, roomWith, task } from './snapshots.fixture';
 
 const NOW = Date.UTC(2025, 5, 10, 4, 0, 0);
 const game = (phase: string, isCreator = true) => ({ phase, isCreator }) as unknown as Snapshot['game'];

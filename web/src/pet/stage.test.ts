@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { pageClock, pageTimers } from '../characters/timers';
 import type { Snapshot } from '../relay/snapshot';
 import { GESTURE_MS, POKE_MS, PetStage } from './stage';
-import { action, live, profile } from './testing';
+import { action, live, profile } from './snapshots.fixture';
 
 const T0 = Date.UTC(2025, 5, 10, 4, 0, 0);
 beforeEach(() => {

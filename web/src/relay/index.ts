@@ -1,8 +1,5 @@
 // Everything that crosses the relay, for the manager page and the views.
 export * from './builders';
-export * from './cities';
-export * from './dates';
-export * from './days';
 export * from './errors';
 export * from './fields';
 export * from './labels';
@@ -14,4 +11,3 @@ export * from './room-records';
 export * from './server-messages';
 export * from './snapshot';
 export * from './subscription';
-export * from './weather';

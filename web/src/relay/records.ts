@@ -1,7 +1,7 @@
 // The records that cross the relay, each with its limits.
 import { z } from 'zod';
-import { cityById } from './cities';
-import { isValidDate } from './dates';
+import { cityById } from '../weather/cities';
+import { isValidDate } from '../days/dates';
 import { textUpTo, time, trimmedText, uuid } from './fields';
 import {
   actionKinds,

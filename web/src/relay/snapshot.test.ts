@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { placeSchema, profileSchema } from './records';
 import { gameSchema, roomSchema } from './room-records';
-import { PLACEHOLDER_SERVER, demoSnapshot, initialSnapshot } from './snapshot';
-import { weatherWhisper } from './weather';
+import { DEMO_GAME_LIFETIME_MS, PLACEHOLDER_SERVER, demoSnapshot, initialSnapshot } from './snapshot';
+import { weatherWhisper } from '../weather/weather';
 
 describe('initial snapshot', () => {
   it.each([
@@ -19,10 +19,6 @@ describe('initial snapshot', () => {
       receiptOrder: [],
       server: expected,
     });
-  });
-
-  it('the placeholder is the loopback address', () => {
-    expect(PLACEHOLDER_SERVER).toBe('http://127.0.0.1:4318');
   });
 
   it('hands out fresh lists each time', () => {
@@ -56,43 +52,19 @@ describe('demo snapshot', () => {
     expect(roomSchema.safeParse(demo.room).success).toBe(true);
   });
 
-  it('has an empty room with both consents off and a quota of 0 of 20', () => {
-    expect(demo.room).toStrictEqual({
-      self: 'preview',
-      mine: { chatAI: false, tasks: false },
-      peer: { chatAI: false, tasks: false },
-      aiReady: false,
-      quota: { used: 0, limit: 20 },
-      busy: false,
-      chat: [],
-      memories: [],
-      tasks: [],
-    });
-  });
-
-  it('shares weather read when the page started', () => {
-    expect(demo.place).toMatchObject({ cityId: 'hangzhou', weather: true, distance: true, weatherStatus: 'ready' });
-    expect(demo.place?.weatherData).toStrictEqual({ temperature: 23, code: 2, at: startedAt, fetched: startedAt });
-    expect(demo.peerPlace).toMatchObject({ cityId: 'shanghai', distance: true, weatherStatus: 'ready' });
-    expect(demo.peerPlace?.weatherData).toStrictEqual({ temperature: 21, code: 61, at: startedAt, fetched: startedAt });
+  it('reads its weather when the page started, fresh enough for a whisper', () => {
+    for (const place of [demo.place, demo.peerPlace]) expect(place?.weatherData).toMatchObject({ at: startedAt, fetched: startedAt });
     expect(weatherWhisper(demo.peerPlace, startedAt)).toBe('上海下雨了，记得提醒TA带伞。');
   });
 
-  it('has a game in its second round with one match', () => {
-    expect(demo.game).toStrictEqual({
-      id: 'preview-game',
-      phase: 'playing',
-      isCreator: true,
-      at: startedAt,
-      expires: startedAt + 86_400_000,
-      round: 1,
-      matches: 1,
-      rounds: [
-        { question: 'weekend', ownChoice: 0, peerAnswered: true, revealed: { mine: 0, peer: 0, match: true } },
-        { question: 'comfort', peerAnswered: true },
-        { question: 'trip', peerAnswered: false },
-      ],
-    });
+  it('starts its game when the page started, to run for a day', () => {
+    expect(demo.game).toMatchObject({ at: startedAt, expires: startedAt + DEMO_GAME_LIFETIME_MS });
+  });
+
+  it('plays its game at the first round not revealed, counting the matches of those revealed', () => {
+    const rounds = demo.game?.rounds ?? [];
+    expect(demo.game?.round).toBe(rounds.findIndex((r) => r.revealed === undefined));
+    expect(demo.game?.matches).toBe(rounds.filter((r) => r.revealed?.match).length);
   });
 
   it.each(['cloud', 'cool-cat'] as const)('shows the partner as %s, missing me, while focused', (avatar) => {

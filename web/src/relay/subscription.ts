@@ -2,8 +2,8 @@
 import { dequal } from 'dequal/lite';
 import { useEffect, useState } from 'preact/hooks';
 import { queryParam } from '../boot';
-import { createAllowance } from './allowance';
-import { keepUnchanged } from './keep-unchanged';
+import { createAllowance } from '../common/allowance';
+import { keepUnchanged } from '../common/keep-unchanged';
 import * as shell from '../shell';
 import type { Unlisten } from '../shell';
 import { demoSnapshot, initialSnapshot } from './snapshot';

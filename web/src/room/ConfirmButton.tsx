@@ -1,7 +1,7 @@
 // A button that asks in place before it acts. A changed context or disabled flag withdraws
 // the question, so a confirmation never covers a text edited after it was asked for, and a
 // lost connection takes the question away.
-import { useResetOn } from '../panel/reset-on';
+import { useResetOn } from '../common/reset-on';
 
 export interface ConfirmButtonProps {
   label: string;

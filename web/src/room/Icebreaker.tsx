@@ -1,6 +1,6 @@
 // The icebreaker fold of the chat tab: starts tasks, lists them and shows one. It opens by
 // itself while the partner's invitation waits.
-import { useResetOn } from '../panel/reset-on';
+import { useResetOn } from '../common/reset-on';
 import { aiAssist, taskCreate } from '../relay/builders';
 import { TASK_GOAL_MAX } from '../relay/limits';
 import type { RoomView } from './context';

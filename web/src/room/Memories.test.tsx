@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { StoredDay } from '../relay/records';
 import type { Room, Suggestion } from '../relay/room-records';
 import { PROPOSAL_WAIT_MS } from './SuggestionCard';
-import { makeRoom, memory, PEER, renderRoom, roomSnapshot, SELF, T0, uid } from './testing';
+import { makeRoom, memory, PEER, renderRoom, roomSnapshot, SELF, T0, uid } from './panel.fixture';
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'requestAnimationFrame', 'cancelAnimationFrame', 'Date'] });

@@ -3,7 +3,7 @@
 import { aiAssist, memoryAccept, memoryDelete, memoryPropose } from '../relay/builders';
 import { MEMORY_TEXT_MAX } from '../relay/limits';
 import type { Memory, Suggestion } from '../relay/room-records';
-import { valueText } from '../relay/value-text';
+import { valueText } from '../common/value-text';
 import { ConfirmButton } from './ConfirmButton';
 import type { RoomView } from './context';
 import { isBlank, memoryStateText, pendingMemory } from './rules';

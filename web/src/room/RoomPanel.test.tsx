@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { SectionProps } from '../panel/section-props';
 import type { Snapshot } from '../relay/snapshot';
 import type { SharedPetProps } from './parts';
-import { makeRoom, message, PEER, renderRoom, roomSnapshot, SELF, T0, task, uid } from './testing';
+import { makeRoom, message, PEER, renderRoom, roomSnapshot, SELF, T0, task, uid } from './panel.fixture';
 
 const savedTz = process.env.TZ;
 const scrolled: Array<{ id: string; options: unknown }> = [];

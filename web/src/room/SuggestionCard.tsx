@@ -2,10 +2,10 @@
 // partner as an ordinary memory or day. The card then looks for its proposal in the room and
 // gives up after a while without it.
 import { useEffect, useRef, useState } from 'preact/hooks';
-import type { ControlMessage } from '../control';
+import type { ControlMessage } from '../control-sender';
 import { dayAdd, memoryPropose } from '../relay/builders';
-import { useRecordChecks } from '../relay/checks';
-import type { RecordChecks } from '../relay/checks';
+import { useRecordChecks } from '../common/record-checks';
+import type { RecordChecks } from '../common/record-checks';
 import { DAY_TITLE_MAX, MEMORY_TEXT_MAX } from '../relay/limits';
 import type { Day, StoredDay } from '../relay/records';
 import type { Memory, Suggestion } from '../relay/room-records';

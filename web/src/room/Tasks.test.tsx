@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { Room, Task } from '../relay/room-records';
-import { makeRoom, PEER, renderRoom, roomSnapshot, SELF, task, uid } from './testing';
+import { makeRoom, PEER, renderRoom, roomSnapshot, SELF, task, uid } from './panel.fixture';
 
 const savedTz = process.env.TZ;
 beforeEach(() => {

@@ -20,7 +20,7 @@ import {
   unreadLetter,
 } from './rules';
 import { shareDraft, talkEchoed } from './TaskCard';
-import { makeRoom, memory, message, PEER, SELF, task, uid } from './testing';
+import { makeRoom, memory, message, PEER, SELF, task, uid } from './panel.fixture';
 import { shortTimeText } from './time';
 
 const savedTz = process.env.TZ;

@@ -1,6 +1,6 @@
 // What the room panel remembers between renderings. None of it is stored; all of it starts
 // again when the pair changes (a new pairing, or the pairing ends).
-import { useResetOn } from '../panel/reset-on';
+import { useResetOn } from '../common/reset-on';
 import type { PendingChat, PendingMemory, RoomTab } from './rules';
 
 export interface RoomViewState {

@@ -1,7 +1,7 @@
 // "问题反馈": a problem number from the relay, and the local diagnostics file, which can be
 // exported even when the connection is down.
 import { useState } from 'preact/hooks';
-import type { ControlMessage } from '../control';
+import type { ControlMessage } from '../control-sender';
 import { diagnosticReport, nativeDiagnostics } from '../relay/builders';
 import type { DiagnosticCategory } from '../relay/labels';
 import type { Snapshot } from '../relay/snapshot';

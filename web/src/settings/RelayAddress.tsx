@@ -1,5 +1,5 @@
 // The relay server address: typed freely, checked by the native side when it is saved.
-import type { ControlMessage } from '../control';
+import type { ControlMessage } from '../control-sender';
 import { nativeReconnect, serverChange } from '../relay/builders';
 import { PLACEHOLDER_SERVER } from '../relay/snapshot';
 

@@ -1,6 +1,6 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fakeShell, live, paired, renderPanel, snap } from '../panel/fake-shell';
+import { fakeShell, live, paired, renderPanel, snap } from '../panel/shell.fixture';
 import type { SettingsFrameState } from '../panel/frame-state';
 import { panelSlots } from '../panel/slots';
 import type { Snapshot } from '../relay/snapshot';

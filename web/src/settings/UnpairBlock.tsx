@@ -1,5 +1,5 @@
 // Dissolving the pairing takes two clicks: the text button, then the confirmation.
-import type { ControlMessage } from '../control';
+import type { ControlMessage } from '../control-sender';
 import { pairRevoke } from '../relay/builders';
 
 export interface UnpairBlockProps {

@@ -1,5 +1,5 @@
 // Daily care, decorations and today's photo for an adopted pet.
-import type { ControlMessage } from '../control';
+import type { ControlMessage } from '../control-sender';
 import { petCare, petDecorate, petPhoto } from '../relay/builders';
 import type { SharedPet } from '../relay/room-records';
 import { canTakePhoto, careButtons, caresBy, decorationButtons, decorationUnlocked } from './rules';

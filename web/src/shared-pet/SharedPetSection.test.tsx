@@ -1,14 +1,14 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { SPRITE_TICK_MS } from '../characters';
-import type { ControlMessage } from '../control';
-import { fakeShell } from '../panel/fake-shell';
+import type { ControlMessage } from '../control-sender';
+import { fakeShell } from '../panel/shell.fixture';
 import { defaultProfile } from '../relay/record-rules';
 import type { PetPhoto, SharedPet } from '../relay/room-records';
 import { initialSnapshot, type Snapshot } from '../relay/snapshot';
-import { quietRoom } from '../room/test-room';
+import { quietRoom } from '../room/room.fixture';
 import { SharedPetSection, type SharedPetSectionProps } from './SharedPetSection';
-import { pet } from './test-pet';
+import { pet } from './pet.fixture';
 
 const T = Date.UTC(2024, 2, 15, 4, 0);
 

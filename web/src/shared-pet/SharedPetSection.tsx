@@ -5,7 +5,7 @@ import { useState } from 'preact/hooks';
 import { AnimalPreview, AnimalSprite } from '../characters';
 import type { Clock, Timers } from '../characters';
 import type { PanelDeps } from '../panel/deps';
-import type { ControlMessage } from '../control';
+import type { ControlMessage } from '../control-sender';
 import type { PetKind } from '../relay/labels';
 import { petAdopt, petRespond } from '../relay/builders';
 import type { ReadSnapshot, SnapshotPart } from '../panel/section-memo';

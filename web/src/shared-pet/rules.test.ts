@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { pet } from './test-pet';
+import { pet } from './pet.fixture';
 import {
   adoptable,
   canTakePhoto,

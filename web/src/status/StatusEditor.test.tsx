@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fakeShell, settle, snap } from '../panel/fake-shell';
+import { fakeShell, settle, snap } from '../panel/shell.fixture';
 import type { Profile } from '../relay/records';
 import type { Snapshot } from '../relay/snapshot';
 import { StatusEditor } from './StatusEditor';

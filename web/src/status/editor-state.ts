@@ -1,7 +1,7 @@
 // The status editor's state: a draft that follows the shared profile while the form is
 // closed, freezes while it is open, and a saving flag that later snapshots settle.
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
-import type { ControlMessage } from '../control';
+import type { ControlMessage } from '../control-sender';
 import { handOff, useRelayWait } from '../panel/relay-wait';
 import type { ProfileDuration } from '../relay/labels';
 import type { Snapshot } from '../relay/snapshot';

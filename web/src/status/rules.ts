@@ -1,5 +1,5 @@
 // The status editor's rules: what may be saved, what is sent, and the words it shows.
-import type { ControlMessage } from '../control';
+import type { ControlMessage } from '../control-sender';
 import { activityLabels, avatarKeys, avatarLabels, colorKeys, colorLabels, moodKeys, moodLabels, profileDurations } from '../relay/labels';
 import type { AvatarKey, ColorKey, MoodKey, ProfileDuration } from '../relay/labels';
 import { profileSet } from '../relay/builders';

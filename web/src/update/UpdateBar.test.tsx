@@ -3,8 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { CHECK_INTERVAL_MS, FIRST_CHECK_DELAY_MS, UpdateBar, pageTimers } from './UpdateBar';
 import type { UpdateBarDeps } from './UpdateBar';
 import { AUTO_UPDATE_KEY } from './storage';
-import { deferred, fakeHandle, fakePlatform, flush, memoryStorage } from './testing';
-import type { FakePlatform } from './testing';
+import { deferred, fakeHandle, fakePlatform, flush, memoryStorage } from './platform.fixture';
+import type { FakePlatform } from './platform.fixture';
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'] });

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { createUpdateController } from './controller';
 import type { UpdateState } from './state';
-import { fakeHandle, fakePlatform, flush } from './testing';
+import { fakeHandle, fakePlatform, flush } from './platform.fixture';
 
 const CHECK_FAILED = '暂时无法检查更新，请检查网络后重试。';
 const DOWNLOAD_FAILED = '更新下载或签名校验未完成，请重试。当前版本仍可继续使用。';

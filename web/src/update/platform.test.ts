@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { UPDATE_PROGRESS_EVENT } from '../shell';
 import { CHECK_TIMEOUT_MS, DOWNLOAD_TIMEOUT_MS, shellUpdatePlatform } from './platform';
 import type { DownloadEvent, UpdateShell } from './platform';
-import { deferred, flush } from './testing';
+import { deferred, flush } from './platform.fixture';
 
 const goodManifest = {
   version: '0.9.0',

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { AUTO_UPDATE_KEY, readAutoSwitch, writeAutoSwitch } from './storage';
-import { memoryStorage } from './testing';
+import { memoryStorage } from './platform.fixture';
 
 describe('the automatic-update switch in local storage', () => {
   it.each([

@@ -1,8 +1,8 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, describe, expect, it } from 'vitest';
-import type { ControlMessage } from '../control';
+import type { ControlMessage } from '../control-sender';
 import type { PanelDeps } from '../panel/deps';
-import { cities } from '../relay/cities';
+import { cities } from './cities';
 import type { Place } from '../relay/records';
 import { initialSnapshot } from '../relay/snapshot';
 import type { Snapshot } from '../relay/snapshot';

@@ -4,9 +4,9 @@ import { useEffect, useState } from 'preact/hooks';
 import { pageTimers, type Timers } from '../characters/timers';
 import type { SectionProps } from '../panel/section-props';
 import type { Snapshot } from '../relay/snapshot';
-import { useResetOn } from '../panel/reset-on';
-import { cities } from '../relay/cities';
-import { weatherWhisper, whisperExpiresAt } from '../relay/weather';
+import { useResetOn } from '../common/reset-on';
+import { cities } from './cities';
+import { weatherWhisper, whisperExpiresAt } from './weather';
 import { WEATHER_FALLBACK, placeSetFor, storedChoice, storedKey, unlistedCityLabel, unlistedStoredCity } from './choice';
 import './weather.css';
 

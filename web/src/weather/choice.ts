@@ -1,5 +1,5 @@
 // What the weather box remembers of the user's unsaved choice and what a save sends.
-import { cityById } from '../relay/cities';
+import { cityById } from './cities';
 import { placeSet } from '../relay/builders';
 import type { Place } from '../relay/records';
 

@@ -3,7 +3,7 @@
 // through window.__show (a new snapshot) and reads what was sent from window.__sent.
 import { render } from 'preact';
 import '../../src/styles/base.css';
-import type { ControlMessage } from '../../src/control';
+import type { ControlMessage } from '../../src/control-sender';
 import { DaysSection } from '../../src/days';
 import type { PanelDeps } from '../../src/panel/deps';
 import type { StoredDay } from '../../src/relay/records';

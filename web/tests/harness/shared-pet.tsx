@@ -4,14 +4,14 @@ import { render } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 import '../../src/styles/base.css';
 import '../../src/room/room.css';
-import type { ControlMessage } from '../../src/control';
+import type { ControlMessage } from '../../src/control-sender';
 import { CardGame } from '../../src/game';
 import type { PanelDeps } from '../../src/panel/deps';
 import { defaultProfile } from '../../src/relay/record-rules';
 import type { Profile } from '../../src/relay/records';
 import type { Game, GameRound, PetPhoto, SharedPet } from '../../src/relay/room-records';
 import { initialSnapshot, type Snapshot } from '../../src/relay/snapshot';
-import { quietRoom } from '../../src/room/test-room';
+import { quietRoom } from '../../src/room/room.fixture';
 import { SharedPetSection } from '../../src/shared-pet';
 
 const HOUR = 3_600_000;

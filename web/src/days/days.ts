@@ -1,6 +1,6 @@
 // Today's date, the days until a shared day and its countdown line.
 import { DAY_MS, isValidDate, utcMidnight } from './dates';
-import type { Day } from './records';
+import type { Day } from '../relay/records';
 
 type DayDate = Pick<Day, 'date' | 'annual'>;
 type DayCount = Pick<Day, 'date' | 'annual' | 'kind'>;

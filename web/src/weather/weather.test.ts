@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Place } from './records';
+import type { Place } from '../relay/records';
 import { WHISPER_MAX_AGE_MS, weatherLabel, weatherWhisper, wholeDegrees } from './weather';
 
 describe('weather label', () => {

@@ -1,6 +1,6 @@
 // WMO weather codes as words, and the one-line whisper about the partner's weather.
 import { cityById } from './cities';
-import type { Place } from './records';
+import type { Place } from '../relay/records';
 
 const labelRows: ReadonlyArray<readonly [readonly number[], string]> = [
   [[0], '晴'],

@@ -2,7 +2,7 @@
 // the largest part of the page's code, and no form is used before the panel has painted, so
 // they load after it; a form shown before they are in waits for them.
 import { useEffect, useState } from 'preact/hooks';
-import type { checkDay, checkDrawing } from './records';
+import type { checkDay, checkDrawing } from '../relay/records';
 
 export interface RecordChecks {
   checkDay: typeof checkDay;
@@ -14,7 +14,7 @@ let loading: Promise<RecordChecks> | null = null;
 
 /** Loads the checks once; later calls share the first load. */
 export function loadRecordChecks(): Promise<RecordChecks> {
-  loading ??= import('./records').then((records) => (loaded = records));
+  loading ??= import('../relay/records').then((records) => (loaded = records));
   return loading;
 }
 

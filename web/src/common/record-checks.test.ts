@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 // A fresh copy of the module each time: the test set-up has loaded the checks in the shared one.
 async function freshChecks() {
   vi.resetModules();
-  return import('./checks');
+  return import('./record-checks');
 }
 
 describe('the record checks that load after the start', () => {
@@ -20,7 +20,7 @@ describe('the record checks that load after the start', () => {
 
   it("are the records' own checks", async () => {
     const loaded = await checks.loadRecordChecks();
-    const records = await import('./records');
+    const records = await import('../relay/records');
     expect(loaded.checkDay).toBe(records.checkDay);
     expect(loaded.checkDrawing).toBe(records.checkDrawing);
   });

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ActionKind } from '../relay/labels';
 import { localOperations } from '../relay/builders';
-import { NOW, PAIR, SERVER, action, flush, stateMessage, startedManager } from './fake-native';
+import { NOW, PAIR, SERVER, action, flush, stateMessage, startedManager } from './native.fixture';
 import { RECEIPTS_KEPT } from './receipts';
 import { REQUEST_TIMEOUT_MS } from './requests';
 
@@ -308,7 +308,6 @@ describe('ui.read and ui.shown', () => {
     const l = action('drawing');
     m.snapshot.actions = [l, g];
     m.hidden = true;
-    m.snapshot.dnd = true;
     fake.emit('control', { op: 'ui.shown', id: g.id });
     fake.emit('control', { op: 'ui.read', id: l.id });
     await flush();

@@ -2,8 +2,8 @@
 // whose sends go to a stand-in shell.
 import { render } from '@testing-library/preact';
 import type { ComponentChildren } from 'preact';
-import { fakeShell } from '../panel/fake-shell';
-import type { FakeShellOptions } from '../panel/fake-shell';
+import { fakeShell } from '../panel/shell.fixture';
+import type { FakeShellOptions } from '../panel/shell.fixture';
 import type { ChatMessage, Memory, Room, Task } from '../relay/room-records';
 import { initialSnapshot } from '../relay/snapshot';
 import type { Snapshot } from '../relay/snapshot';

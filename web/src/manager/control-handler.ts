@@ -5,7 +5,7 @@ import { actionAck, receiveSet } from '../relay/builders';
 import { isLetter } from '../relay/record-rules';
 import type { ResultMessage } from '../relay/server-messages';
 import { initialSnapshot } from '../relay/snapshot';
-import { hasExpired } from './actions';
+import { gesturesHeldOff, hasExpired } from './actions';
 import { connect, endAttempt } from './connection';
 import { DIAGNOSTIC, recordDiagnostic } from './diagnostics';
 import { failureMessage } from './env';
@@ -13,10 +13,11 @@ import { publish } from './publish';
 import { READS_KEPT, REPLIED_KEPT, appendKeepingLast, markSending } from './receipts';
 import { rejectAllPending, reportClientError, request } from './requests';
 import type { RelayMessage } from './requests';
-import { pairScopedReset, stopRetryTimer, stopWatchdog } from './state';
+import { pairScopedReset, reception, stopRetryTimer, stopWatchdog } from './state';
 import type { Manager } from './state';
 
-export const NOTICE = {
+/** What the user is told when a control operation has succeeded. */
+export const OUTCOME_NOTICE = {
   diagnosticsSaved: '诊断文件已保存：',
   petHidden: '桌宠已隐藏，暂停接收互动',
   petShown: '桌宠已显示',
@@ -80,7 +81,7 @@ function carryOut(m: Manager, message: Control, cleared: boolean): Promise<Outco
 
 async function exportDiagnostics(m: Manager): Promise<Outcome> {
   const path = await m.env.invoke('diagnostic_export');
-  m.snapshot.notice = NOTICE.diagnosticsSaved + String(path);
+  m.snapshot.notice = OUTCOME_NOTICE.diagnosticsSaved + String(path);
   return true;
 }
 
@@ -130,7 +131,7 @@ async function toggle(m: Manager): Promise<Outcome> {
   await m.env.invoke('pet_visible', { visible: !hide });
   m.hidden = hide;
   m.snapshot.receive = !hide;
-  m.snapshot.notice = hide ? NOTICE.petHidden : NOTICE.petShown;
+  m.snapshot.notice = hide ? OUTCOME_NOTICE.petHidden : OUTCOME_NOTICE.petShown;
   return true;
 }
 
@@ -139,7 +140,7 @@ async function acknowledgeShown(m: Manager, message: Control): Promise<Outcome> 
   const id = message.id;
   const action = s.actions.find((a) => a.id === id);
   if (!action || hasExpired(action, m.env.now())) return false;
-  if (!isLetter(action.kind) && (s.dnd || m.hidden || !s.receive)) return false;
+  if (!isLetter(action.kind) && gesturesHeldOff(reception(m))) return false;
   await request(m, actionAck(action.id, 'shown'));
   if (message.op === 'ui.read') m.snapshot.reads = appendKeepingLast(m.snapshot.reads, action.id, READS_KEPT);
   return true;
@@ -165,7 +166,7 @@ async function sendAction(m: Manager, message: Control): Promise<Outcome> {
   }
   if (typeof message.replyTo === 'string') s.replied = appendKeepingLast(s.replied, message.replyTo, REPLIED_KEPT);
   s.outbound = { id, kind: String(message.kind), at: m.env.now() };
-  s.notice = r.phase === 'stored' ? NOTICE.stored : NOTICE.sent;
+  s.notice = r.phase === 'stored' ? OUTCOME_NOTICE.stored : OUTCOME_NOTICE.sent;
   return true;
 }
 
@@ -173,19 +174,19 @@ async function sendAction(m: Manager, message: Control): Promise<Outcome> {
 function forwardedNotice(message: Control): string | undefined {
   switch (message.op) {
     case 'diagnostic.report':
-      return NOTICE.ticket;
+      return OUTCOME_NOTICE.ticket;
     case 'place.set': {
       const cityId = (message.place as { cityId?: unknown } | undefined)?.cityId;
-      return typeof cityId === 'string' && cityId !== '' ? NOTICE.placeShared : NOTICE.placeStopped;
+      return typeof cityId === 'string' && cityId !== '' ? OUTCOME_NOTICE.placeShared : OUTCOME_NOTICE.placeStopped;
     }
     case 'game.create':
-      return NOTICE.gameInvited;
+      return OUTCOME_NOTICE.gameInvited;
     case 'day.add':
-      return NOTICE.dayAdded;
+      return OUTCOME_NOTICE.dayAdded;
     case 'day.accept':
-      return NOTICE.dayAccepted;
+      return OUTCOME_NOTICE.dayAccepted;
     case 'day.remove':
-      return NOTICE.dayRemoved;
+      return OUTCOME_NOTICE.dayRemoved;
     default:
       return undefined;
   }

@@ -2,7 +2,7 @@ import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import { isValidDate } from './dates';
 import { countdownText, daysUntil, localToday, nextOccurrence } from './days';
-import type { Day } from './records';
+import type { Day } from '../relay/records';
 
 const day = (date: string, kind: Day['kind'], annual: boolean) => ({ date, kind, annual });
 
