@@ -75,7 +75,9 @@ function PendingRequest({ request, send }: { request: PairRequest; send: (messag
   return (
     <div class="pending">
       <p>{owner ? '对方请求与你配对' : '等待对方确认'}</p>
-      <strong class="phrase">{request.phrase}</strong>
+      <strong class="phrase">
+        <bdi>{request.phrase}</bdi>
+      </strong>
       <p class="muted">请通过其他方式核对双方显示的短语。</p>
       <div class="row">
         {owner ? (

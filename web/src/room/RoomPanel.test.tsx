@@ -334,6 +334,17 @@ describe('chat', () => {
     expect(sent()[1].id).not.toBe(sent()[0].id);
   });
 
+  it('the partner’s name and text are isolated from the words around them', () => {
+    const rlo = '\u202E';
+    const { container } = renderRoom(roomSnapshot(makeRoom({ chat: [message(1, PEER, `看这个${rlo}gpj.exe`)] }), {
+      peerProfile: { avatar: 'cloud', nickname: `阿云${rlo}`, color: 'sage', mood: 'happy', activity: 'free', expires: 0, updated: 0 },
+    }));
+    const article = container.querySelector('article.room-message')!;
+    expect(article.querySelector('small > bdi')!.textContent).toBe(`阿云${rlo}`);
+    expect(article.querySelector('small')!.textContent).toBe(`阿云${rlo} · 3/14 09:05`);
+    expect(article.querySelector('p')!.getAttribute('dir')).toBe('auto');
+  });
+
   it('a blank text cannot be sent, by the button or the form', () => {
     const { container, sent } = renderRoom(roomSnapshot());
     const area = textbox('聊天内容');
