@@ -245,7 +245,7 @@ TEST_F(UpdateDownload, FetchesNothingWithoutAUsableKey) {
     auto updates = service({}, true, key);
     auto found = call(*updates, "update_check", {});
     EXPECT_FALSE(found.ok()) << name;
-    EXPECT_EQ(error_of(found).rfind("update check failed: ", 0), 0u) << name << ": " << error_of(found);
+    EXPECT_EQ(error_of(found), kNoUpdateChannel) << name;
     EXPECT_EQ(updates->open_updates(), 0u) << name;
   }
   EXPECT_EQ(server.requests(), std::vector<std::string>{}) << "nothing was fetched";

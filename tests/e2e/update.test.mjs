@@ -19,15 +19,17 @@ describe('the update bar and the update built-ins', () => {
     await display?.stop();
   });
 
-  it('shows the version and, after its first automatic check fails, the check error', async () => {
+  it('shows the version and, once its first automatic check finds no update channel, neither an error nor a check button', async () => {
+    // The check button goes when the first check has answered.
     const bar = await waitFor(
       async () => {
         const text = await app.door.eval('panel', 'return document.querySelector("aside.app-updater")?.textContent ?? null');
-        return text && text.includes('暂时无法检查更新') ? text : null;
+        return text && !text.includes('检查更新') ? text : null;
       },
-      { what: 'the failed automatic check', timeout: 20000 },
+      { what: 'the automatic check answered', timeout: 20000 },
     );
-    assert.match(bar, /^版本 0\.8\.4更新暂未完成检查更新暂时无法检查更新，请检查网络后重试。/);
+    assert.match(bar, /^版本 0\.8\.4应用更新更新设置/);
+    assert.equal(await app.door.eval('panel', 'return document.querySelector("aside.app-updater .update-error, aside.app-updater.has-update")'), null);
     const stored = await app.door.eval('panel', 'return localStorage.getItem("pet-auto-update")');
     assert.equal(stored, 'on');
   });
@@ -37,7 +39,7 @@ describe('the update bar and the update built-ins', () => {
     assert.deepEqual(await app.door.eval('panel', builtin('resource_close', { id: 1 })), { error: 'no such resource' });
     assert.deepEqual(await app.door.eval('panel', builtin('update_install', { id: 7 })), { error: 'no such update' });
     const check = await app.door.eval('panel', builtin('update_check', { timeout: 5000 }));
-    assert.match(check.error, /^update check failed: /);
+    assert.deepEqual(check, { error: 'NO_UPDATE_CHANNEL' });
   });
 
   it('refuses the update and relaunch built-ins to the other windows', async () => {
@@ -72,12 +74,13 @@ describe('the update check with the built-in placeholder key', () => {
     server?.close();
   });
 
-  it('fetches nothing: the automatic check and a click both fail at once with the check text', async () => {
-    const failed = () =>
-      app.door.eval('panel', 'return document.querySelector("aside.app-updater .update-error")?.textContent ?? null');
-    await waitFor(async () => (await failed()) === '暂时无法检查更新，请检查网络后重试。', { what: 'the failed automatic check' });
+  it('fetches nothing and shows no failure: the build has no update channel', async () => {
+    const checkButton = () =>
+      app.door.eval('panel', 'return [...document.querySelectorAll("aside.app-updater button")].some((b) => b.textContent === "检查更新")');
+    await waitFor(async () => (await checkButton()) === false, { what: 'the automatic check answered', timeout: 20000 });
+    assert.equal(await app.door.eval('panel', 'return document.querySelector("aside.app-updater .update-error")'), null);
     const check = await app.door.eval('panel', builtin('update_check', { timeout: 5000 }));
-    assert.match(check.error, /^update check failed: no usable update key/);
+    assert.deepEqual(check, { error: 'NO_UPDATE_CHANNEL' });
     assert.deepEqual(connections, []);
   });
 });

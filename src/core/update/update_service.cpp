@@ -135,9 +135,7 @@ void UpdateService::check(std::chrono::milliseconds limit, Reply reply) {
   if (!parse_semver(current_version_)) return reply(fail("the program's version is not a semantic version"));
   if (settings_.endpoints.empty()) return reply(fail("no update endpoint"));
   // Any package would be refused without a key to verify it: do not fetch one.
-  if (auto key = parse_minisign_public_key(settings_.pubkey); !key) {
-    return reply(fail("update check failed: no usable update key: " + key.error()));
-  }
+  if (!parse_minisign_public_key(settings_.pubkey)) return reply(fail(kNoUpdateChannel));
   check_endpoint(0, limit, std::move(reply));
 }
 

@@ -4,7 +4,8 @@
 // page closes them.
 //
 //   update_check {timeout?}      → null, or {id, version, currentVersion,
-//                                   notes, date, rawJson}
+//                                   notes, date, rawJson}; fails with
+//                                   kNoUpdateChannel without a usable key
 //   update_download {id, timeout?}             → null once the package is
 //                                   in and its signature verified
 //   update_install {id}          → null once the program file is replaced
@@ -39,6 +40,10 @@ class context;
 namespace lumoth {
 
 inline constexpr const char *kUpdateProgressEvent = "update_progress";
+// What update_check fails with in a build without a usable release key (the
+// default placeholder is none): it has no update channel, which is no failure
+// of the network for the page to report.
+inline constexpr const char *kNoUpdateChannel = "NO_UPDATE_CHANNEL";
 inline constexpr std::chrono::milliseconds kDefaultCheckLimit{20'000};
 inline constexpr std::chrono::milliseconds kDefaultDownloadLimit{300'000};
 inline constexpr std::chrono::milliseconds kLongestLimit{3'600'000};

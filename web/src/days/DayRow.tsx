@@ -19,7 +19,9 @@ export function DayRow({ day, today, peerId, connected, onAccept, onRemove }: Da
         {kindSymbol(day.kind)}
       </span>
       <div class="day-text">
-        <strong>{day.title}</strong>
+        <strong>
+          <bdi>{day.title}</bdi>
+        </strong>
         <p class="day-countdown">{statusLine(day, today)}</p>
         <small>{dayDetails(day)}</small>
       </div>

@@ -245,6 +245,7 @@ describe('reminders', () => {
     ];
     const { container } = setup(snap({ days }));
     expect(reminders(container)).toEqual(['♡ 见面 · 还有 7 天', '♡ 生日 · 就是今天']);
+    expect([...container.querySelectorAll('.day-reminder bdi')].map((b) => b.textContent)).toEqual(['见面', '生日']);
   });
 
   it.each([

@@ -1,6 +1,7 @@
 // "我们的小日子": the couple's shared days with their countdowns, near reminders and the
 // form that proposes a new one. Days become shared once the partner confirms them.
 import { useEffect, useRef, useState } from 'preact/hooks';
+import { IsolatedLine } from '../bidi';
 import { pageTimers, type Timers } from '../characters/timers';
 import { ShowMore, useShownPart } from '../panel/shown-part';
 import { handOff, useRelayWait } from '../panel/relay-wait';
@@ -11,7 +12,7 @@ import { localToday } from './days';
 import { dayAccept, dayAdd, dayRemove } from '../relay/builders';
 import { DayForm } from './DayForm';
 import { DayRow } from './DayRow';
-import { FORM_ERROR, canSubmit, checkDraft, dueReminders, initialDraft, reminderText } from './rules';
+import { FORM_ERROR, canSubmit, checkDraft, dueReminders, initialDraft, reminderLine } from './rules';
 import type { DayDraft } from './rules';
 import './days.css';
 
@@ -101,7 +102,7 @@ export function DaysSection({ snapshot, send, deps, now = Date.now, timers = pag
         .slice(0, part.count)
         .map((day) => (
           <p key={day.id} class="day-reminder">
-            {reminderText(day, today)}
+            <IsolatedLine line={reminderLine(day, today)} />
           </p>
         ))}
       {formOpen && (

@@ -8,7 +8,7 @@ import {
   dueReminders,
   initialDraft,
   kindSymbol,
-  reminderText,
+  reminderLine,
   rowAction,
   statusLine,
   withKind,
@@ -156,6 +156,9 @@ describe('reminders', () => {
     const b = stored({ id: 'b', title: '生日', kind: 'birthday', annual: true, date: '1990-06-01', remind: 0 });
     const due = dueReminders([a, b], today);
     expect(due.map((d) => d.id)).toEqual(['a', 'b']);
-    expect(due.map((d) => reminderText(d, today))).toEqual(['♡ 见面 · 还有 2 天', '♡ 生日 · 就是今天']);
+    expect(due.map((d) => reminderLine(d, today))).toEqual([
+      ['♡ ', '见面', ' · 还有 2 天'],
+      ['♡ ', '生日', ' · 就是今天'],
+    ]);
   });
 });

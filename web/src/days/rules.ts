@@ -1,4 +1,5 @@
 // The days section's rules: what each row offers, which days are reminded, and the form's check.
+import type { LineAround } from '../bidi';
 import { countdownText, daysUntil } from './days';
 import { dayKindKeys, dayKindLabels, remindDays } from '../relay/labels';
 import type { DayKind, RemindDays } from '../relay/labels';
@@ -56,9 +57,10 @@ export function dueReminders(days: readonly StoredDay[], today: string): StoredD
   });
 }
 
-export function reminderText(day: StoredDay, today: string): string {
-  return `♡ ${day.title} · ${countdownText(day, today)}`;
+export function reminderLine(day: StoredDay, today: string): LineAround {
+  return ['♡ ', day.title, ` · ${countdownText(day, today)}`];
 }
+
 
 /** The form's fields as the user left them. */
 export interface DayDraft {

@@ -91,5 +91,9 @@ function Entry({ action, snapshot, reachable, send, randomId, onAnswer, onDrawBa
 
 function LetterBody({ action }: { action: Action }) {
   if (action.drawing) return <DrawingView drawing={action.drawing} />;
-  return <p class={action.kind === 'card' ? 'revealed-card' : 'note-text'}>{action.text ?? ''}</p>;
+  return (
+    <p class={action.kind === 'card' ? 'revealed-card' : 'note-text'} dir="auto">
+      {action.text ?? ''}
+    </p>
+  );
 }

@@ -19,7 +19,7 @@ export function NoteComposer({ state, canSend, fieldRef }: NoteComposerProps) {
     <div class="note-composer">
       {target && (
         <p class="reply-context">
-          回复：{target.text ?? ''}
+          回复：<bdi>{target.text ?? ''}</bdi>
           <button type="button" onClick={state.cancelReply}>
             取消
           </button>

@@ -16,9 +16,14 @@ function type(input: HTMLInputElement, text: string) {
   }
 }
 
+/** A paste into the field: the page gets the clipboard's text before the field changes. */
 function paste(input: HTMLInputElement, text: string) {
-  input.value = text;
-  fireEvent.input(input);
+  const applied = fireEvent.paste(input, { clipboardData: { getData: (type: string) => (type === 'text' ? text : '') } });
+  // What the field would do with a paste left to it: its 8-character limit cuts the text.
+  if (applied) {
+    input.value = text.slice(0, input.maxLength);
+    fireEvent.input(input);
+  }
 }
 
 describe('code block', () => {
@@ -77,13 +82,23 @@ describe('code entry', () => {
   });
 
   it.each([
-    ['ten characters with two non-digits among the first eight', '12-34a5678', '123456'],
-    ['a code as the code block shows it', '1234 5678', '1234567'],
-  ])('pasting %s keeps too few digits to request', async (_name, pasted, kept) => {
+    ['ten characters with two non-digits among them', '12-34a5678', '12345678'],
+    ['a code as the code block shows it', '6395 1379', '63951379'],
+    ['a code with a line break after it', '63951379\n', '63951379'],
+  ])('pasting %s keeps its eight digits and can request', async (_name, pasted, kept) => {
     const shell = fakeShell({ published: snap({ connected: true }) });
     await renderPanel(shell);
     paste(field(), pasted);
     expect(field().value).toBe(kept);
+    expect(button('请求配对').disabled).toBe(false);
+    fireEvent.click(button('请求配对'));
+    expect(shell.sent).toEqual([{ op: 'pair.request', code: kept }]);
+  });
+
+  it('a paste with too few digits leaves the request disabled', async () => {
+    await renderPanel(fakeShell({ published: snap({ connected: true }) }));
+    paste(field(), '6395 13');
+    expect(field().value).toBe('639513');
     expect(button('请求配对').disabled).toBe(true);
   });
 

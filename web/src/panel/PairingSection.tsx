@@ -4,7 +4,7 @@ import type { ControlMessage } from '../control-sender';
 import type { PairRequest } from '../relay/records';
 import { pairCancel, pairConfirm, pairCreate, pairReject, pairRequest } from '../relay/builders';
 import type { Snapshot } from '../relay/snapshot';
-import { PAIRING_CODE_LENGTH, codeEntryComplete, filterCodeEntry, groupedCode } from './code-entry';
+import { PAIRING_CODE_LENGTH, codeEntryComplete, filterCodeEntry, groupedCode, pastedCodeEntry } from './code-entry';
 
 /** The snapshot parts the section reads; the panel renders it again only when one changes. */
 export const pairingReads = ['code', 'request', 'connected'] as const satisfies ReadonlyArray<keyof Snapshot>;
@@ -18,6 +18,12 @@ export interface PairingSectionProps {
 }
 
 export function PairingSection({ snapshot, entry, onEntry, send }: PairingSectionProps) {
+  // Written back at once: a removed character leaves the state unchanged, so no re-render
+  // would take it out of the field.
+  const keep = (field: HTMLInputElement, digits: string) => {
+    field.value = digits;
+    onEntry(digits);
+  };
   return (
     <section class="card pairing">
       <div class="section-heading">
@@ -37,13 +43,16 @@ export function PairingSection({ snapshot, entry, onEntry, send }: PairingSectio
               maxLength={PAIRING_CODE_LENGTH}
               placeholder="输入对方的 8 位配对码"
               value={entry}
-              onInput={(e) => {
+              onInput={(e) => keep(e.currentTarget, filterCodeEntry(e.currentTarget.value))}
+              onPaste={(e) => {
+                // The field's limit would cut a pasted "1234 5678" before its space goes:
+                // the paste is filtered here instead, whole.
+                const pasted = e.clipboardData?.getData('text');
+                if (pasted === undefined) return;
+                e.preventDefault();
                 const field = e.currentTarget;
-                const digits = filterCodeEntry(field.value);
-                // Written back at once: a removed character leaves the state unchanged,
-                // so no re-render would take it out of the field.
-                field.value = digits;
-                onEntry(digits);
+                const end = field.value.length;
+                keep(field, pastedCodeEntry(field.value, field.selectionStart ?? end, field.selectionEnd ?? end, pasted));
               }}
             />
             <button
@@ -66,7 +75,9 @@ function PendingRequest({ request, send }: { request: PairRequest; send: (messag
   return (
     <div class="pending">
       <p>{owner ? '对方请求与你配对' : '等待对方确认'}</p>
-      <strong class="phrase">{request.phrase}</strong>
+      <strong class="phrase">
+        <bdi>{request.phrase}</bdi>
+      </strong>
       <p class="muted">请通过其他方式核对双方显示的短语。</p>
       <div class="row">
         {owner ? (

@@ -564,3 +564,60 @@ describe('the room panel’s hosted parts between their renders', () => {
     expect(countdown()).toBe('就是今天');
   });
 });
+
+describe('what the user opened or caused comes into view', () => {
+  const scrolled: Array<{ node: Element; options: unknown }> = [];
+  const pageScroll = Element.prototype.scrollIntoView;
+  beforeEach(() => {
+    scrolled.length = 0;
+    Element.prototype.scrollIntoView = function (this: Element, options?: unknown) {
+      scrolled.push({ node: this, options });
+    } as Element['scrollIntoView'];
+  });
+  afterEach(() => {
+    Element.prototype.scrollIntoView = pageScroll;
+  });
+  const scrolledTo = () => scrolled.map(({ node, options }) => [node.className, options]);
+
+  it('the gear scrolls to the settings it opens, and closing scrolls nowhere', async () => {
+    const { container } = await renderPanel(fakeShell({ published: live() }));
+    fireEvent.click(button('设置'));
+    expect(scrolled.map((s) => s.node)).toEqual([container.querySelector('main > .settings')]);
+    expect(scrolled[0].options).toEqual({ behavior: 'smooth', block: 'start' });
+    fireEvent.click(button('设置'));
+    expect(scrolled).toHaveLength(1);
+  });
+
+  it.each([
+    ['the export’s path', { notice: '诊断文件已保存：/home/me/Desktop/lumoth-diagnostics-1.json' }, 'notice'],
+    ['the export’s failure', { error: '诊断文件保存失败' }, 'error'],
+  ])('the manager’s answer to the export brings %s into view', async (_name, answer, box) => {
+    const shell = fakeShell({ published: live() });
+    await renderPanel(shell);
+    fireEvent.click(button('设置'));
+    scrolled.length = 0;
+    fireEvent.click(button('导出本地诊断'));
+    expect(shell.sent.at(-1)).toEqual({ op: 'native.diagnostics' });
+    await shell.emit('snapshot', live(answer));
+    expect(scrolledTo()).toEqual([[box, { behavior: 'smooth', block: 'nearest' }]]);
+  });
+
+  it('a snapshot nobody asked for, or a second one after the answer, scrolls nowhere', async () => {
+    const shell = fakeShell({ published: live() });
+    await renderPanel(shell);
+    await shell.emit('snapshot', live({ error: '连接未完成，请检查服务并重试' }));
+    expect(scrolled).toEqual([]);
+    fireEvent.click(screen.getByRole('checkbox', { name: '勿扰' }));
+    await shell.emit('snapshot', live({ dnd: true }));
+    await shell.emit('snapshot', live({ dnd: true, error: '连接未完成，请检查服务并重试' }));
+    expect(scrolled).toEqual([]);
+  });
+
+  it('a native command’s failure is brought into view', async () => {
+    const shell = fakeShell({ published: live(), failing: { interaction: '无法写入设置文件' } });
+    await renderPanel(shell);
+    fireEvent.click(button('开启桌宠交互 / 拖动'));
+    await settle();
+    expect(scrolledTo()).toEqual([['error', { behavior: 'smooth', block: 'nearest' }]]);
+  });
+});

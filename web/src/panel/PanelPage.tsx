@@ -1,8 +1,9 @@
 // The companion panel: frames its sections in one fixed order around the held snapshot.
-import { useCallback, useMemo, useState } from 'preact/hooks';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { MailScene } from '../characters';
 import { useLettersState } from '../letters/state';
 import type { ControlMessage } from '../control-sender';
+import type { Snapshot } from '../relay/snapshot';
 import { memoView } from '../memo';
 import { controlFailureText } from '../relay/errors';
 import { actionSend, dndSet, nativeToggle } from '../relay/builders';
@@ -60,6 +61,29 @@ export function PanelPage({ deps: given, sections = panelSlots }: PanelPageProps
   // publish often and must not wipe it before it is read.
   const [commandFailure, setCommandFailure] = useState('');
 
+  // What the user opened or caused is brought into view: the settings the gear opens, and
+  // the message box when it answers the user's last message or native command (the export's
+  // path shows there, far above the button that asked for it).
+  const main = useRef<HTMLElement>(null);
+  const held = useRef(snapshot);
+  held.current = snapshot;
+  const sentWith = useRef<Snapshot | null>(null);
+  const reveal = (selector: string, block: ScrollLogicalPosition) =>
+    main.current?.querySelector(selector)?.scrollIntoView({ behavior: 'smooth', block });
+  const revealMessage = () => reveal(':scope > [role=alert], :scope > [role=status]', 'nearest');
+  useEffect(() => {
+    // The first snapshot after a send carries the manager's answer to it.
+    if (sentWith.current === null || sentWith.current === snapshot) return;
+    sentWith.current = null;
+    if (snapshot.error || snapshot.notice) revealMessage();
+  }, [snapshot]);
+  useEffect(() => {
+    if (commandFailure) revealMessage();
+  }, [commandFailure]);
+  useEffect(() => {
+    if (settingsOpen) reveal(':scope > .settings', 'start');
+  }, [settingsOpen]);
+
   // Nothing waits for the outcome; a failing sender surfaces as an unhandled rejection,
   // which the script-error report picks up. The same functions on every render, so the
   // sections they are handed can skip renders; clearing a failure that is not there
@@ -67,6 +91,7 @@ export function PanelPage({ deps: given, sections = panelSlots }: PanelPageProps
   const send = useCallback(
     (message: ControlMessage) => {
       setCommandFailure('');
+      sentWith.current = held.current;
       void deps.send(message);
     },
     [deps],
@@ -96,7 +121,7 @@ export function PanelPage({ deps: given, sections = panelSlots }: PanelPageProps
   const toggleVisible = useCallback(() => send(nativeToggle()), [send]);
 
   return (
-    <main class="panel">
+    <main class="panel" ref={main}>
       <Header onGear={toggleSettings} />
       {!deps.insideShell && <p class="notice preview-notice">界面预览 · 联机和原生桌宠请在桌面应用中体验</p>}
       {native.profileName !== DEFAULT_PROFILE && <p class="dev-badge">隔离测试身份：{native.profileName}</p>}

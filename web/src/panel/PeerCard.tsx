@@ -25,7 +25,9 @@ export function PeerCard({ snapshot }: { snapshot: Pick<Snapshot, (typeof peerCa
           <span class={reachable ? 'dot online' : 'dot'} />
           {partnerStatusText(snapshot)}
         </span>
-        <h2>{heading}</h2>
+        <h2>
+          <bdi>{heading}</bdi>
+        </h2>
         {peer && (
           <>
             <div class="tags">

@@ -3,11 +3,16 @@
 export const PAIRING_CODE_LENGTH = 8;
 
 /**
- * The field's value after a change: its length limit applies to what was typed or pasted,
- * before the non-digits go.
+ * The field's value after a change: the non-digits go first, then the first 8 digits stay,
+ * so a code pasted as the code block shows it ("1234 5678") keeps all its digits.
  */
 export function filterCodeEntry(text: string): string {
-  return text.slice(0, PAIRING_CODE_LENGTH).replace(/[^0-9]/g, '');
+  return text.replace(/[^0-9]/g, '').slice(0, PAIRING_CODE_LENGTH);
+}
+
+/** The field's text once `pasted` replaces the selection from `start` to `end`, filtered. */
+export function pastedCodeEntry(value: string, start: number, end: number, pasted: string): string {
+  return filterCodeEntry(value.slice(0, start) + pasted + value.slice(end));
 }
 
 export function codeEntryComplete(entry: string): boolean {

@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { codeEntryComplete, filterCodeEntry, groupedCode } from './code-entry';
+import { codeEntryComplete, filterCodeEntry, pastedCodeEntry, groupedCode } from './code-entry';
 import { partnerReachable, partnerStatusText, statusTimeText } from './partner';
 import { receiptLabel, receiptsInOrder } from './receipts';
 
@@ -75,13 +75,23 @@ describe('pairing code entry', () => {
   it.each([
     ['eight digits', '12345678', '12345678'],
     ['a letter among digits', '1234a', '1234'],
-    ['ten characters pasted, two non-digits among the first eight', '12-34a5678', '123456'],
-    ['a code as the code block shows it', '1234 5678', '1234567'],
+    ['ten characters, two non-digits among them', '12-34a5678', '12345678'],
+    ['a code as the code block shows it', '1234 5678', '12345678'],
     ['more than eight digits', '1234567890', '12345678'],
     ['wide digits are no digits', '１２３', ''],
     ['empty', '', ''],
   ])('%s', (_name, typed, kept) => {
     expect(filterCodeEntry(typed)).toBe(kept);
+  });
+
+  it.each([
+    ['into the empty field', '', 0, 0, '6395 1379', '63951379'],
+    ['after digits already there', '12', 2, 2, '34 56', '123456'],
+    ['over a selection', '12345678', 2, 6, '00', '120078'],
+    ['digits beyond the eighth', '1234', 4, 4, '5678 9012', '12345678'],
+    ['text without digits', '12', 2, 2, 'abc', '12'],
+  ])('a paste %s', (_name, value, start, end, pasted, kept) => {
+    expect(pastedCodeEntry(value, start, end, pasted)).toBe(kept);
   });
 
   it.each([

@@ -1,9 +1,10 @@
 // The badges that open the panel at a section, and the button that ends interaction.
 import type { JSX } from 'preact';
+import { IsolatedLine } from '../bidi';
 import { localToday } from '../days/days';
 import type { Snapshot } from '../relay/snapshot';
 import { petTexts } from './texts';
-import { dayBadgeText, gameBadgeShown, gameBadgeText, nearestDay, taskBadgeShown, unreadLetters } from './rules';
+import { dayBadgeLine, gameBadgeShown, gameBadgeText, nearestDay, taskBadgeShown, unreadLetters } from './rules';
 
 export type Section = 'inbox' | 'room' | 'games' | 'days';
 
@@ -48,7 +49,7 @@ export function Badges({ snapshot, caption, now, openSection }: BadgeProps) {
       )}
       {day && !caption && !game && (
         <button type="button" class="pet-day" onPointerDown={keepFromPet} onClick={() => openSection('days')}>
-          {dayBadgeText(day, today)}
+          <IsolatedLine line={dayBadgeLine(day, today)} />
         </button>
       )}
     </>

@@ -331,6 +331,7 @@ describe('badges', () => {
       ['pet-day', '▦ 见面 · 还有 3 天'],
       ['exit-interaction', '右键设置 · 点此恢复穿透'],
     ]);
+    expect(p.container.querySelector('.pet-day bdi')!.textContent).toBe('见面');
     expect(p.container.querySelector('.envelope')!.getAttribute('aria-label')).toBe('打开信箱，2 封未读');
     expect(p.text('.envelope b')).toBe('2');
   });

@@ -3,7 +3,7 @@ import type { Snapshot } from '../relay/snapshot';
 import {
   beyondDragThreshold,
   bubbleText,
-  dayBadgeText,
+  dayBadgeLine,
   gameBadgeShown,
   gameBadgeText,
   gesturesHeld,
@@ -191,11 +191,11 @@ describe('nearest day', () => {
   });
 
   it.each([
-    [soon, '▦ soon · 还有 2 天'],
-    [todayDay, '▦ today · 就是今天'],
-    [annual, '▦ birthday · 还有 364 天'],
-  ])('badge text of %j', (d, text) => {
-    expect(dayBadgeText(d, today)).toBe(text);
+    [soon, ['▦ ', 'soon', ' · 还有 2 天']],
+    [todayDay, ['▦ ', 'today', ' · 就是今天']],
+    [annual, ['▦ ', 'birthday', ' · 还有 364 天']],
+  ])('badge text of %j, its title apart', (d, line) => {
+    expect(dayBadgeLine(d, today)).toEqual(line);
   });
 });
 

@@ -1,4 +1,5 @@
 // What the pet shows, worked out from the snapshot at each render.
+import type { LineAround } from '../bidi';
 import { countdownText, daysUntil } from '../days/days';
 import { activityLabels, moodLabels } from '../relay/labels';
 import { isGesture, isLetter, isQuiet } from '../relay/record-rules';
@@ -79,9 +80,10 @@ export function nearestDay(days: readonly StoredDay[] | undefined, today: string
   return upcoming[0]?.day;
 }
 
-export function dayBadgeText(day: StoredDay, today: string): string {
-  return petTexts.dayGlyph + day.title + petTexts.separator + countdownText(day, today);
+export function dayBadgeLine(day: StoredDay, today: string): LineAround {
+  return [petTexts.dayGlyph, day.title, petTexts.separator + countdownText(day, today)];
 }
+
 
 // ---- Pointer ----
 

@@ -16,9 +16,9 @@ function MessageItem({ message, ctx }: { message: ChatMessage; ctx: RoomView }) 
   return (
     <article id={`message-${message.id}`} class={classes.join(' ')}>
       <small>
-        {senderName(message, room.self, ctx.snapshot.peerProfile?.nickname)} · {shortTimeText(message.at)}
+        <bdi>{senderName(message, room.self, ctx.snapshot.peerProfile?.nickname)}</bdi> · {shortTimeText(message.at)}
       </small>
-      <p>{message.text}</p>
+      <p dir="auto">{message.text}</p>
       {message.citations.map((id, i) => (
         <button key={`${id}-${i}`} type="button" class="text-button" onClick={() => ctx.showMessage(id)}>
           查看引用消息 ↗

@@ -3,7 +3,7 @@ import { chatSearch, chatSend } from '../relay/builders';
 import { CHAT_TEXT_MAX, SEARCH_QUERY_MAX } from '../relay/limits';
 import { ChatList } from './ChatList';
 import type { RoomView } from './context';
-import { isBlank, quotaText } from './rules';
+import { chatOnItsWay, isBlank, quotaText } from './rules';
 
 function SearchRow({ ctx }: { ctx: RoomView }) {
   const { view, update } = ctx;
@@ -37,9 +37,9 @@ function Composer({ ctx }: { ctx: RoomView }) {
   const { view, update } = ctx;
   const sendChat = () => {
     const text = view.chatText.trim();
-    if (text === '' || ctx.disabled) return;
+    if (text === '' || ctx.disabled || chatOnItsWay(view.pendingChat, view.chatText)) return;
     const id = ctx.deps.randomId();
-    update({ pendingChat: { id, text, typed: view.chatText } });
+    update({ pendingChat: { id, text, typed: view.chatText, failed: false } });
     ctx.send(chatSend(id, text));
   };
   return (
@@ -60,7 +60,7 @@ function Composer({ ctx }: { ctx: RoomView }) {
         onInput={(e) => update({ chatText: e.currentTarget.value })}
       />
       <div class="row">
-        <button type="submit" class="primary" disabled={ctx.disabled || isBlank(view.chatText)}>
+        <button type="submit" class="primary" disabled={ctx.disabled || isBlank(view.chatText) || chatOnItsWay(view.pendingChat, view.chatText)}>
           发送
         </button>
       </div>

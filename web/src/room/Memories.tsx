@@ -24,7 +24,7 @@ function MemoryItem({ memory, ctx }: { memory: Memory; ctx: RoomView }) {
   const self = ctx.room.self;
   return (
     <article class="room-memory">
-      <p>{memory.text}</p>
+      <p dir="auto">{memory.text}</p>
       <small>{memoryStateText(memory, self)}</small>
       <div class="row">
         {!memory.accepted && memory.creator !== self && (

@@ -53,6 +53,30 @@ describe('what the room panel shows', () => {
     expect(container.querySelector('.room-tabs')).toBeNull();
   });
 
+  it.each([
+    ['while connecting', { connecting: true }, '正在连接…'],
+    ['while waiting to retry', { connecting: false }, '服务未连接'],
+  ])('without a connection the card says so %s and keeps the letters fold', (_name, extra, line) => {
+    const { container } = renderRoom(roomSnapshot(null, { connected: false, ...extra }));
+    const card = container.querySelector('section#room.card.room-panel')!;
+    expect(card.querySelector('h2')!.textContent).toBe('我们的小空间');
+    expect(card.querySelector('p.muted')!.textContent).toBe(line);
+    expect(card.textContent).not.toContain('新版联机服务');
+    expect(card.querySelector('details.ritual-mail > summary')!.textContent).toBe('写纸条 / 画一画 · 信箱');
+    expect(card.querySelector('details.ritual-mail [data-marker=letters]')).not.toBeNull();
+  });
+
+  it('the letters fold stays open across a lost connection', () => {
+    const { container, update } = renderRoom(roomSnapshot());
+    const fold = () => container.querySelector('details.ritual-mail') as HTMLDetailsElement;
+    fold().open = true;
+    fireEvent(fold(), new Event('toggle'));
+    update(roomSnapshot(null, { connected: false, connecting: true }));
+    expect(fold().open).toBe(true);
+    update(roomSnapshot());
+    expect(fold().open).toBe(true);
+  });
+
   it('the card with its eyebrow, heading and three tabs, chat first', () => {
     const { container } = renderRoom(roomSnapshot());
     const card = container.querySelector('section#room.card.room-panel')!;
@@ -278,6 +302,47 @@ describe('chat', () => {
     expect(area.value).toBe('第一句，还有');
     fireEvent.click(button('发送'));
     expect(String(sent()[1].id)).not.toBe(id);
+  });
+
+  it('a double click sends the text once; the echo ends the wait', () => {
+    const { sent, update } = renderRoom(roomSnapshot());
+    type(textbox('聊天内容'), '在吗');
+    fireEvent.click(button('发送'));
+    fireEvent.click(button('发送'));
+    expect(sent()).toHaveLength(1);
+    expect(button('发送').disabled).toBe(true);
+    const id = String(sent()[0].id);
+    update(roomSnapshot(makeRoom({ chat: [message(0, SELF, '在吗', { id })] })));
+    type(textbox('聊天内容'), '在吗');
+    expect(button('发送').disabled).toBe(false);
+  });
+
+  it.each([
+    ['an error', roomSnapshot(makeRoom(), { error: '请求超时，请重试' })],
+    ['a lost connection and its return', roomSnapshot(null, { connected: false })],
+  ])('after %s the same text may go again with a new id', (_name, failure) => {
+    const { container, sent, update } = renderRoom(roomSnapshot());
+    type(textbox('聊天内容'), '在吗');
+    fireEvent.click(button('发送'));
+    fireEvent.submit(container.querySelector('form')!);
+    expect(sent()).toHaveLength(1);
+    update(failure);
+    update(roomSnapshot());
+    fireEvent.click(button('发送'));
+    expect(sent()).toHaveLength(2);
+    expect(sent()[1]).toMatchObject({ op: 'chat.send', text: '在吗' });
+    expect(sent()[1].id).not.toBe(sent()[0].id);
+  });
+
+  it('the partner’s name and text are isolated from the words around them', () => {
+    const rlo = '\u202E';
+    const { container } = renderRoom(roomSnapshot(makeRoom({ chat: [message(1, PEER, `看这个${rlo}gpj.exe`)] }), {
+      peerProfile: { avatar: 'cloud', nickname: `阿云${rlo}`, color: 'sage', mood: 'happy', activity: 'free', expires: 0, updated: 0 },
+    }));
+    const article = container.querySelector('article.room-message')!;
+    expect(article.querySelector('small > bdi')!.textContent).toBe(`阿云${rlo}`);
+    expect(article.querySelector('small')!.textContent).toBe(`阿云${rlo} · 3/14 09:05`);
+    expect(article.querySelector('p')!.getAttribute('dir')).toBe('auto');
   });
 
   it('a blank text cannot be sent, by the button or the form', () => {

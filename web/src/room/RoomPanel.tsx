@@ -1,10 +1,12 @@
 // The room panel: the pair's shared room in three tabs. It keeps no room data of its own;
 // everything shown comes from the snapshot's `room`, every action is a control message.
 import { useEffect } from 'preact/hooks';
+import { partnerStatusText } from '../panel/partner';
 import type { RoomPanelProps, SectionProps } from '../panel/section-props';
 import { roomFailureText } from '../relay/errors';
 import { chatLocate } from '../relay/builders';
 import type { Room } from '../relay/room-records';
+import type { Snapshot } from '../relay/snapshot';
 import { ChatTab } from './ChatTab';
 import { ConsentFold } from './ConsentFold';
 import type { RoomView } from './context';
@@ -13,7 +15,7 @@ import { Memories } from './Memories';
 import { useRoomNavigate } from './navigate';
 import { emptyRoomParts } from './parts';
 import type { RoomParts } from './parts';
-import { aiAvailable, chatEchoed, invitationPending, memoryProposed, roomTabs, unreadLetter } from './rules';
+import { aiAvailable, chatEchoed, chatSendFailed, invitationPending, memoryProposed, roomTabs, unreadLetter } from './rules';
 import type { RoomTab } from './rules';
 import { useRoomViewState } from './view-state';
 import type { RoomViewState, UpdateView } from './view-state';
@@ -40,14 +42,17 @@ function Tabs({ tab, invited, update }: { tab: RoomTab; invited: boolean; update
  * The echo checks: my sent chat message back in the chat clears the composer, and my
  * proposed memory back in the room clears the proposal box, each unless typed in since.
  * Typing alone never clears: an input method passes through texts that may be memories.
+ * A snapshot that shows a failure instead lets the sent chat text go again.
  */
-function clearingPatch(view: RoomViewState, room: Room): Partial<RoomViewState> | null {
+function clearingPatch(view: RoomViewState, room: Room | undefined, snapshot: Snapshot): Partial<RoomViewState> | null {
   const patch: Partial<RoomViewState> = {};
-  if (view.pendingChat && chatEchoed(view.pendingChat, room)) {
+  if (view.pendingChat && room && chatEchoed(view.pendingChat, room)) {
     if (view.chatText === view.pendingChat.typed) patch.chatText = '';
     patch.pendingChat = null;
+  } else if (view.pendingChat && !view.pendingChat.failed && chatSendFailed(snapshot)) {
+    patch.pendingChat = { ...view.pendingChat, failed: true };
   }
-  if (view.pendingMemory && memoryProposed(view.pendingMemory, room)) {
+  if (view.pendingMemory && room && memoryProposed(view.pendingMemory, room)) {
     if (view.memoryText === view.pendingMemory.text) patch.memoryText = '';
     patch.pendingMemory = null;
   }
@@ -92,12 +97,33 @@ function RoomCard({ ctx, parts, letters, section }: { ctx: RoomView; parts: Room
           </details>
         </>
       )}
-      {tab === 'chat' && (
-        <details class="ritual-mail" open={view.lettersOpen} onToggle={(e) => update({ lettersOpen: e.currentTarget.open })}>
-          <summary>写纸条 / 画一画 · 信箱{unreadLetter(snapshot) ? ' · 有未读心意' : ''}</summary>
-          {letters}
-        </details>
-      )}
+      {tab === 'chat' && <LettersFold snapshot={snapshot} view={view} update={update} letters={letters} />}
+    </section>
+  );
+}
+
+type LettersFoldProps = Pick<RoomView, 'snapshot' | 'view' | 'update'> & { letters: RoomPanelProps['letters'] };
+
+function LettersFold({ snapshot, view, update, letters }: LettersFoldProps) {
+  return (
+    <details class="ritual-mail" open={view.lettersOpen} onToggle={(e) => update({ lettersOpen: e.currentTarget.open })}>
+      <summary>写纸条 / 画一画 · 信箱{unreadLetter(snapshot) ? ' · 有未读心意' : ''}</summary>
+      {letters}
+    </details>
+  );
+}
+
+/**
+ * No room while the connection is down: the connection's reset took it, not an older relay.
+ * The card says so in the status line's words and keeps the letters fold in its place.
+ */
+function OfflineCard(props: LettersFoldProps) {
+  return (
+    <section id="room" class="card room-panel">
+      <p class="eyebrow">把日常，也放在一起</p>
+      <h2>我们的小空间</h2>
+      <p class="muted">{partnerStatusText(props.snapshot)}</p>
+      <LettersFold {...props} />
     </section>
   );
 }
@@ -110,13 +136,14 @@ export function RoomPanel({ parts: given, letters, ...section }: RoomPanelViewPr
   const room = snapshot.room;
   // At every snapshot and every change of the proposal text.
   useEffect(() => {
-    if (!room) return;
-    const patch = clearingPatch(view, room);
+    const patch = clearingPatch(view, room, snapshot);
     if (patch) update(patch);
   }, [snapshot, view.memoryText]);
 
   if (!snapshot.paired) return null;
+  if (!room && !snapshot.connected) return <OfflineCard snapshot={snapshot} view={view} update={update} letters={letters} />;
   if (!room) {
+    // Connected, and the relay's state holds no room: a relay without it.
     return (
       <section id="room" class="card room-panel">
         <h2>我们的小空间</h2>

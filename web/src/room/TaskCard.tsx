@@ -58,7 +58,7 @@ export function TaskCard({ task, ctx }: { task: Task; ctx: RoomView }) {
       </p>
       <p>
         <strong>确认的任务目标：</strong>
-        {task.goal}
+        <bdi>{task.goal}</bdi>
       </p>
       {task.phase === 'pending' && !task.mine && (
         <div class="row">
@@ -100,7 +100,7 @@ export function TaskCard({ task, ctx }: { task: Task; ctx: RoomView }) {
             {newest(task.turns, turnsPart.count).map(([turn, i]) => (
               <article key={i} class={`room-message ${turn.role === 'user' ? 'mine' : 'assistant'}`}>
                 <small>{turn.role === 'user' ? '我' : '小助手 · AI'}</small>
-                <p>{turn.text}</p>
+                <p dir="auto">{turn.text}</p>
                 {active && (
                   <button type="button" class="text-button" onClick={() => setShare(shareDraft(turn.text))}>
                     选作待转达草稿
@@ -141,7 +141,7 @@ export function TaskCard({ task, ctx }: { task: Task; ctx: RoomView }) {
           {newest(task.shares, sharesPart.count).map(([s, i]) => (
             <blockquote key={i}>
               <small>{s.from === room.self ? '我确认转达' : 'TA确认转达'}</small>
-              <p>{s.text}</p>
+              <p dir="auto">{s.text}</p>
             </blockquote>
           ))}
         </>
@@ -165,7 +165,7 @@ export function TaskCard({ task, ctx }: { task: Task; ctx: RoomView }) {
           />
           {task.proposal && (
             <div class="notice">
-              待确认的小约定：{task.proposal.text}
+              待确认的小约定：<bdi>{task.proposal.text}</bdi>
               {task.proposal.from !== room.self && (
                 <div class="row">
                   <button

@@ -5,6 +5,8 @@ import { navigatePatch } from './navigate';
 import {
   aiAvailable,
   chatEchoed,
+  chatOnItsWay,
+  chatSendFailed,
   deletable,
   invitationPending,
   mayTalk,
@@ -110,10 +112,28 @@ describe('chat rules', () => {
   });
 
   it('a sent message is echoed only as mine with its id', () => {
-    const pending = { id: uid(1), text: 'hi', typed: 'hi' };
+    const pending = { id: uid(1), text: 'hi', typed: 'hi', failed: false };
     expect(chatEchoed(pending, makeRoom({ chat: [message(1, SELF, 'hi')] }))).toBe(true);
     expect(chatEchoed(pending, makeRoom({ chat: [message(1, PEER, 'hi')] }))).toBe(false);
     expect(chatEchoed(pending, makeRoom({ chat: [message(2, SELF, 'hi')] }))).toBe(false);
+  });
+
+  const sent = { id: uid(1), text: 'hi', typed: ' hi', failed: false };
+  it.each([
+    ['nothing sent', null, ' hi', false],
+    ['the text just sent, no echo yet', sent, ' hi', true],
+    ['the text edited since', sent, ' hi!', false],
+    ['the send failed', { ...sent, failed: true }, ' hi', false],
+  ])('"发送" waits for the echo: %s', (_name, pending, text, waiting) => {
+    expect(chatOnItsWay(pending, text)).toBe(waiting);
+  });
+
+  it.each([
+    ['connected without an error', { connected: true }, false],
+    ['an error', { connected: true, error: '请求超时，请重试' }, true],
+    ['not connected', { connected: false }, true],
+  ])('a snapshot after a send shows it failed: %s', (_name, snapshot, failed) => {
+    expect(chatSendFailed(snapshot)).toBe(failed);
   });
 });
 

@@ -57,11 +57,26 @@ export interface PendingChat {
   text: string;
   /** The composer's text when it was sent: only that is cleared by the echo. */
   typed: string;
+  /** A snapshot after the send showed a failure or a lost connection: the echo may never come. */
+  failed: boolean;
 }
 
 /** Whether my sent message is back in the chat. */
 export function chatEchoed(pending: PendingChat, room: Pick<Room, 'chat' | 'self'>): boolean {
   return room.chat.some((m) => m.sender === room.self && m.id === pending.id);
+}
+
+/**
+ * The composer's text is on its way: "发送" waits for its echo, so a double click posts it
+ * once. A failed send lets it go again, and so does an edited text.
+ */
+export function chatOnItsWay(pending: PendingChat | null, chatText: string): boolean {
+  return pending !== null && !pending.failed && chatText === pending.typed;
+}
+
+/** What a snapshot after a send says of it when its echo is not there: an error, or no connection. */
+export function chatSendFailed(snapshot: Pick<Snapshot, 'error' | 'connected'>): boolean {
+  return snapshot.error !== undefined || !snapshot.connected;
 }
 
 /** My last memory proposal, until a memory of mine with its text shows up in the room. */

@@ -43,7 +43,7 @@ function PhotoFrame({ photo, profile, peerProfile }: { photo: PetPhoto; profile?
       <AnimalSprite pet={{ kind: photo.kind, name: photo.name, decoration: photo.decoration }} animate={false} />
       <Character profile={theirs ?? peerProfile} />
       <p>
-        {photo.name} · {shortTimeText(photo.at)}
+        <bdi>{photo.name}</bdi> · {shortTimeText(photo.at)}
       </p>
     </div>
   );

@@ -251,7 +251,7 @@ describe('the album', () => {
     expect(sprite.querySelector('[data-decoration]')?.getAttribute('data-decoration')).toBe('collar');
     const characters = [...frame.querySelectorAll('.pet-art')].map((e) => e.getAttribute('aria-label'));
     expect(characters).toEqual(['B 高冷猫系小分身 · idle', '原创云朵小分身 · idle']);
-    expect(within(frame).getByText('小团 · 3/14 20:30')).toBeTruthy();
+    expect(frame.querySelector('p')!.textContent).toBe('小团 · 3/14 20:30');
     // A still picture keeps no clock.
     advance(2000);
     expect(sprite.getAttribute('data-frame')).toBe('0');

@@ -72,7 +72,7 @@ export function SharedPetSection({ snapshot, send, disabled = false, clock, time
         <div class="pet-home">
           <AnimalSprite pet={pet} quiet={quiet} clock={clock} timers={timers} />
           <h3 class="pet-title">
-            {pet.name} · 成长 {pet.experience}
+            <bdi>{pet.name}</bdi> · 成长 {pet.experience}
           </h3>
           <AnimalPreview pet={pet} clock={clock} timers={timers} />
           {!pet.accepted ? (

@@ -49,7 +49,7 @@ async function advance(ms: number) {
   });
 }
 
-async function settle(platform: FakePlatform, index: number, answer: ReturnType<typeof fakeHandle> | null) {
+async function settle(platform: FakePlatform, index: number, answer: ReturnType<typeof fakeHandle> | null | 'no-channel') {
   await act(async () => {
     platform.checks[index].resolve(answer);
     await flush();
@@ -203,6 +203,21 @@ describe('the bar', () => {
       '官网下载安装包',
     ]);
     expect(container.querySelector('progress, .update-error, .update-notes')).toBeNull();
+  });
+
+  it('a build without an update channel shows its version, no error and no check button after the first check', async () => {
+    const { container, platform } = await mount();
+    await advance(FIRST_CHECK_DELAY_MS);
+    await settle(platform, 0, 'no-channel');
+    expect(status(container)).toBe('应用更新');
+    expect(buttons(container)).toEqual([]);
+    expect(container.querySelector('.update-error')).toBeNull();
+    expect(bar(container).className).toBe('app-updater');
+    await advance(CHECK_INTERVAL_MS);
+    fireEvent.click(autoSwitch(container));
+    fireEvent.click(autoSwitch(container));
+    await act(flush);
+    expect(platform.checks).toHaveLength(1);
   });
 
   it('disables the check button while checking and shows the latest state after', async () => {

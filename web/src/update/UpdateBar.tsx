@@ -104,13 +104,13 @@ interface ViewProps {
   state: UpdateState;
   version: string;
   auto: boolean;
-  controller: Pick<UpdateController, 'check' | 'download' | 'install'>;
+  controller: Pick<UpdateController, 'check' | 'download' | 'install' | 'channel'>;
   onAuto: (on: boolean) => void;
 }
 
 function UpdateBarView({ state, version, auto, controller, onAuto }: ViewProps) {
   const { phase } = state;
-  const showCheck = phase === 'idle' || phase === 'checking' || phase === 'latest' || phase === 'error';
+  const showCheck = controller.channel && (phase === 'idle' || phase === 'checking' || phase === 'latest' || phase === 'error');
   const determinate = state.total !== null && state.total > 0;
   return (
     <aside class={hasUpdate(phase) ? 'app-updater has-update' : 'app-updater'} aria-label={updateTexts.label}>

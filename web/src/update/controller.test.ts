@@ -27,6 +27,19 @@ describe('check', () => {
     expect(controller.state).toMatchObject({ version: null, notes: null, error: null });
   });
 
+  it('in a build without an update channel: back to idle without an error, and no check again', async () => {
+    const { platform, controller, phases } = setup();
+    const done = controller.check();
+    platform.checks[0].resolve('no-channel');
+    await done;
+    expect(phases()).toEqual(['checking', 'idle']);
+    expect(controller.state.error).toBeNull();
+    expect(controller.channel).toBe(false);
+    await controller.check();
+    expect(platform.checks).toHaveLength(1);
+    expect(phases()).toEqual(['checking', 'idle']);
+  });
+
   it('offers a found update and, with auto off, stops at available', async () => {
     const { platform, controller } = setup(false);
     const done = controller.check();

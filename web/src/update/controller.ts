@@ -10,6 +10,8 @@ export interface UpdateController {
   readonly state: UpdateState;
   /** Read by check() and by the bar's timers. */
   auto: boolean;
+  /** False once a check found that this build has no update channel (no release key): no check runs again. */
+  readonly channel: boolean;
   subscribe(listener: UpdateListener): () => void;
   check(): Promise<void>;
   download(): Promise<void>;
@@ -19,6 +21,7 @@ export interface UpdateController {
 export function createUpdateController(platform: UpdatePlatform): UpdateController {
   let state: UpdateState = initialUpdateState;
   let handle: UpdateHandle | null = null;
+  let channel = true;
   const listeners = new Set<UpdateListener>();
 
   const change = (fields: Partial<UpdateState>) => {
@@ -31,6 +34,9 @@ export function createUpdateController(platform: UpdatePlatform): UpdateControll
       return state;
     },
     auto: true,
+    get channel() {
+      return channel;
+    },
 
     subscribe(listener) {
       listeners.add(listener);
@@ -41,16 +47,23 @@ export function createUpdateController(platform: UpdatePlatform): UpdateControll
 
     async check() {
       const { phase } = state;
+      if (!channel) return;
       if (phase === 'checking' || phase === 'downloading' || phase === 'installing' || phase === 'ready') return;
       change({ phase: 'checking', error: null, downloaded: 0, total: null });
       const old = handle;
       handle = null;
       if (old) await old.close().catch(() => undefined);
-      let found: UpdateHandle | null;
+      let found: UpdateHandle | null | 'no-channel';
       try {
         found = await platform.check();
       } catch {
         change({ phase: 'error', error: updateTexts.checkFailed });
+        return;
+      }
+      if (found === 'no-channel') {
+        // Nothing failed: this build has nothing to check against, now or later.
+        channel = false;
+        change({ phase: 'idle' });
         return;
       }
       handle = found;

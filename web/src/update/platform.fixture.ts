@@ -52,7 +52,7 @@ export function fakeHandle(version = '0.9.0', notes: string | null = '修复若�
 }
 
 export interface FakePlatform extends UpdatePlatform {
-  checks: Array<Deferred<UpdateHandle | null>>;
+  checks: Array<Deferred<UpdateHandle | null | 'no-channel'>>;
   restarts: number;
   restartFails: boolean;
 }
@@ -63,7 +63,7 @@ export function fakePlatform(): FakePlatform {
     restarts: 0,
     restartFails: false,
     check() {
-      const answer = deferred<UpdateHandle | null>();
+      const answer = deferred<UpdateHandle | null | 'no-channel'>();
       platform.checks.push(answer);
       return answer.promise;
     },

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { UPDATE_PROGRESS_EVENT } from '../shell';
-import { CHECK_TIMEOUT_MS, DOWNLOAD_TIMEOUT_MS, shellUpdatePlatform } from './platform';
-import type { DownloadEvent, UpdateShell } from './platform';
+import { CHECK_TIMEOUT_MS, DOWNLOAD_TIMEOUT_MS, NO_UPDATE_CHANNEL, shellUpdatePlatform } from './platform';
+import type { DownloadEvent, UpdateHandle, UpdateShell } from './platform';
 import { deferred, flush } from './platform.fixture';
 
 const goodManifest = {
@@ -53,9 +53,19 @@ describe('the shell update platform', () => {
     expect(CHECK_TIMEOUT_MS).toBe(20_000);
   });
 
+  it('answers "no-channel" when the build has no release key, and fails on any other refusal', async () => {
+    const refusing = (error: string) => {
+      const shell = fakeUpdateShell(null);
+      shell.api.updateCheck = async () => Promise.reject(error);
+      return shellUpdatePlatform(shell.api).check();
+    };
+    await expect(refusing(NO_UPDATE_CHANNEL)).resolves.toBe('no-channel');
+    await expect(refusing('update check failed: timed out')).rejects.toBe('update check failed: timed out');
+  });
+
   it('hands back an update whose manifest passes the destination check', async () => {
     const shell = fakeUpdateShell({ id: 4, version: '0.9.0', currentVersion: '0.8.4', notes: '说明', date: null, rawJson: goodManifest });
-    const update = await shellUpdatePlatform(shell.api).check();
+    const update = (await shellUpdatePlatform(shell.api).check()) as UpdateHandle;
     expect(update).toMatchObject({ version: '0.9.0', notes: '说明', rawJson: goodManifest });
     await update!.install();
     await update!.close().catch(() => undefined);
@@ -85,7 +95,7 @@ describe('the shell update platform', () => {
 
   it('downloads with 300,000 ms, passing on only its own progress, and stops listening afterwards', async () => {
     const shell = fakeUpdateShell({ id: 5, version: '0.9.0', notes: null, rawJson: goodManifest });
-    const update = (await shellUpdatePlatform(shell.api).check())!;
+    const update = (await shellUpdatePlatform(shell.api).check()) as UpdateHandle;
     const events: DownloadEvent[] = [];
     const done = update.download((e) => events.push(e));
     await flush();
@@ -108,7 +118,7 @@ describe('the shell update platform', () => {
 
   it('stops listening when the download fails too', async () => {
     const shell = fakeUpdateShell({ id: 5, version: '0.9.0', notes: null, rawJson: goodManifest });
-    const update = (await shellUpdatePlatform(shell.api).check())!;
+    const update = (await shellUpdatePlatform(shell.api).check()) as UpdateHandle;
     const done = update.download(() => undefined);
     await flush();
     shell.download.reject('signature check failed');

@@ -6,6 +6,9 @@ import { updateDestinationAllowed } from './destination';
 import { updateTexts } from './state';
 
 export const CHECK_TIMEOUT_MS = 20_000;
+
+/** The update component's answer in a build without a usable release key. */
+export const NO_UPDATE_CHANNEL = 'NO_UPDATE_CHANNEL';
 export const DOWNLOAD_TIMEOUT_MS = 300_000;
 
 export type DownloadEvent = { event: 'Started'; contentLength: number | null } | { event: 'Progress'; chunkLength: number } | { event: 'Finished' };
@@ -24,8 +27,11 @@ export interface UpdateHandle {
 }
 
 export interface UpdatePlatform {
-  /** Null when there is no newer version; rejects on failure and on a refused destination. */
-  check(): Promise<UpdateHandle | null>;
+  /**
+   * Null when there is no newer version, "no-channel" when this build cannot update itself;
+   * rejects on failure and on a refused destination.
+   */
+  check(): Promise<UpdateHandle | null | 'no-channel'>;
   restart(): Promise<void>;
 }
 
@@ -96,7 +102,13 @@ export function shellUpdatePlatform(api: UpdateShell = defaultUpdateShell): Upda
     async check() {
       // Loaded before the shell makes a handle that a failed load would leave open.
       const checks = await answers();
-      const found = await api.updateCheck(CHECK_TIMEOUT_MS);
+      let found: unknown;
+      try {
+        found = await api.updateCheck(CHECK_TIMEOUT_MS);
+      } catch (f) {
+        if (shell.failureMessage(f) === NO_UPDATE_CHANNEL) return 'no-channel';
+        throw f;
+      }
       if (found === null || found === undefined) return null;
       const parsed = checks.UpdateFoundSchema.safeParse(found);
       if (!parsed.success) {
