@@ -63,6 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"array_wrong_type", R"(["s","false"])", std::nullopt},
         ReadCase{"second_object", R"({"server":"s","hidden":false}{"a":1})", std::nullopt},
         ReadCase{"stray_character", R"({"server":"s","hidden":false} x)", std::nullopt},
+        // The JSON library's tokenizer alone takes a NUL byte for the end of the text.
+        ReadCase{"nul_then_garbage", std::string("{\"server\":\"s\",\"hidden\":true}\0{garbage", 37),
+                 std::nullopt},
+        ReadCase{"nul_at_the_end", std::string("{\"server\":\"s\",\"hidden\":true}\0", 29), std::nullopt},
+        ReadCase{"nul_in_a_string", std::string("{\"server\":\"s\0\",\"hidden\":true}", 29), std::nullopt},
         ReadCase{"trailing_whitespace", "{\"server\":\"s\",\"hidden\":false} \t\r\n",
                  make("s", false, 1.0, false)},
         ReadCase{"leading_whitespace", " \n{\"server\":\"s\",\"hidden\":false}",
