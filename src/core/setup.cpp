@@ -75,8 +75,9 @@ Status run_setup(Shell &shell, const std::string &profile, std::span<const std::
   if (Status s = shell.set_ignore_pointer(kPet, !interactive); !s) return s;
   if (Status s = shell.hide_window(kPet); !s) return s;
 
-  // A log that cannot be written never stops the start.
-  (void)diagnostics::record(folder, "APP_START", std::nullopt);
+  // A log that cannot be written never stops the start, nor does the start
+  // wait for the disk.
+  runtime->files.post([folder] { return diagnostics::record(folder, "APP_START", std::nullopt); }, nullptr);
 
   if (Status s = place_pet(shell); !s) return s;
 
