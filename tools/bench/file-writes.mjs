@@ -3,8 +3,10 @@
 // saves settings and the manager records diagnostics one after another
 // while a second connection to the test door asks the main loop for a
 // trivial answer over and over; the longest of those round trips is the
-// longest the main loop stood still. The answers of the saves and records
-// come only once their file is on disk, so they take the disk's time.
+// longest the main loop stood still. The same pings for as long again with
+// no writes give the floor that the machine's load sets. The answers of the
+// saves and records come only once their file is on disk, so they take the
+// disk's time.
 import net from 'node:net';
 import readline from 'node:readline';
 import { slowDiskEnv, startApp, waitForPage } from '../../tests/e2e/harness.mjs';
@@ -63,10 +65,16 @@ export async function fileWriteRun(display, record) {
   try {
     for (const label of ['manager', 'panel']) await waitForPage(app.door, label);
     const pings = mainLoopPings(app.door.socket.remotePort);
+    const started = performance.now();
     const saves = await answerTimes(app, 'panel', 'interaction', '{ enabled: i % 2 === 1 }');
     const records = await answerTimes(app, 'manager', 'diagnostic_record', '{ code: "NETWORK_ERROR" }');
+    const writing = performance.now() - started;
     const stalls = await pings.stop();
+    const idlePings = mainLoopPings(app.door.socket.remotePort);
+    await new Promise((resolve) => setTimeout(resolve, writing));
+    const idle = await idlePings.stop();
     record('writes: longest main-loop stall (slow fsync)', Math.max(...stalls), 'ms');
+    record('writes: longest main-loop stall, no writes', Math.max(...idle), 'ms');
     record('writes: median main-loop round trip', median(stalls), 'ms');
     record('writes: settings save answered after', median(saves), 'ms');
     record('writes: diagnostics record answered after', median(records), 'ms');
