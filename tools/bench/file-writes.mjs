@@ -35,7 +35,14 @@ function mainLoopPings(port) {
     });
     socket.once('connect', send);
   });
+  let from = 0;
   return {
+    /** The round trips since the last call. */
+    lap() {
+      const lap = times.slice(from);
+      from = times.length;
+      return lap;
+    },
     stop() {
       stopping = true;
       return ended;
@@ -67,15 +74,18 @@ export async function fileWriteRun(display, record) {
     const pings = mainLoopPings(app.door.socket.remotePort);
     const started = performance.now();
     const saves = await answerTimes(app, 'panel', 'interaction', '{ enabled: i % 2 === 1 }');
+    const duringSaves = pings.lap();
     const records = await answerTimes(app, 'manager', 'diagnostic_record', '{ code: "NETWORK_ERROR" }');
     const writing = performance.now() - started;
-    const stalls = await pings.stop();
+    await pings.stop();
+    const duringRecords = pings.lap();
     const idlePings = mainLoopPings(app.door.socket.remotePort);
     await new Promise((resolve) => setTimeout(resolve, writing));
     const idle = await idlePings.stop();
-    record('writes: longest main-loop stall (slow fsync)', Math.max(...stalls), 'ms');
-    record('writes: longest main-loop stall, no writes', Math.max(...idle), 'ms');
-    record('writes: median main-loop round trip', median(stalls), 'ms');
+    record('writes: longest stall, settings saves', Math.max(...duringSaves), 'ms');
+    record('writes: longest stall, diagnostics records', Math.max(...duringRecords), 'ms');
+    record('writes: longest stall, no writes', Math.max(...idle), 'ms');
+    record('writes: median main-loop round trip', median([...duringSaves, ...duringRecords]), 'ms');
     record('writes: settings save answered after', median(saves), 'ms');
     record('writes: diagnostics record answered after', median(records), 'ms');
   } finally {
