@@ -6,12 +6,14 @@
 #include "core/window_commands.hpp"
 #include "shell/memory/memory_shell.hpp"
 #include "support/scratch_folder.hpp"
+#include "support/waited.hpp"
 
 namespace lumoth {
 namespace {
 
 using testing_support::read_file;
 using testing_support::TempDir;
+using testing_support::waited;
 
 // The dispatcher against the in-memory shell with a real settings file.
 class Commands : public testing::Test {
@@ -27,6 +29,8 @@ protected:
     const bool handled = dispatcher_.dispatch(shell_, &runtime_, CommandCall{label, name, args},
                                               [&](Expected<Json> result) { answer = std::move(result); });
     if (!handled) return fail("not handled");
+    // Commands that write a file answer once the file writer has written it.
+    runtime_.files.flush();
     EXPECT_TRUE(answer.has_value()) << name << " did not reply";
     return answer.value_or(fail("no reply"));
   }
@@ -34,7 +38,12 @@ protected:
     Expected<Json> result = call(label, name, std::move(args));
     return result ? "ok" : result.error();
   }
-  std::string file() { return read_file(dir_ / "settings.json"); }
+  std::string file() {
+    runtime_.files.flush();
+    return read_file(dir_ / "settings.json");
+  }
+  // The outcome of a window command called directly, as the menus do.
+  template <class Command> Status outcome(Command command) { return waited<Status>(command); }
 
   TempDir dir_;
   MemoryShell shell_;
@@ -244,7 +253,9 @@ TEST_F(Commands, PetOpacityRange) {
     EXPECT_EQ(error("pet", "pet_opacity", {{"value", bad}}), "透明度应在 30% 至 100% 之间");
   }
   // No JSON text a page sends reads as infinity; the rule holds all the same.
-  EXPECT_EQ(pet_opacity(shell_, runtime_, std::numeric_limits<double>::infinity()).error(),
+  EXPECT_EQ(outcome([&](auto then) {
+              pet_opacity(shell_, runtime_, std::numeric_limits<double>::infinity(), then);
+            }).error(),
             "透明度应在 30% 至 100% 之间");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "settings.json"));
   ASSERT_TRUE(call("pet", "pet_opacity", {{"value", 0.3}}));
@@ -302,8 +313,10 @@ TEST_F(Commands, DiagnosticsThroughTheDispatcher) {
 
 TEST_F(Commands, MissingPetWindow) {
   MemoryShell without_pet({"manager", "panel"});
-  EXPECT_EQ(interaction(without_pet, runtime_, true).error(), "桌宠窗口未找到");
-  EXPECT_EQ(pet_visible(without_pet, runtime_, "manager", true).error(), "桌宠窗口未找到");
+  EXPECT_EQ(outcome([&](auto then) { interaction(without_pet, runtime_, true, then); }).error(),
+            "桌宠窗口未找到");
+  EXPECT_EQ(outcome([&](auto then) { pet_visible(without_pet, runtime_, "manager", true, then); }).error(),
+            "桌宠窗口未找到");
 }
 
 TEST_F(Commands, MenuChoices) {
@@ -323,6 +336,7 @@ TEST_F(Commands, MenuChoices) {
     EXPECT_EQ(runtime_.settings.get().opacity, c.opacity.value_or(0.8)) << c.id;
   }
 
+  runtime_.files.flush(); // the saves above announce their opacity once written
   shell_.clear_emitted();
   shell_.choose_menu("mood-");
   shell_.choose_menu("activity-rest");

@@ -7,6 +7,7 @@
 #include "shell/memory/memory_shell.hpp"
 #include "support/fixed_clock.hpp"
 #include "support/scratch_folder.hpp"
+#include "support/waited.hpp"
 
 namespace lumoth {
 namespace {
@@ -18,6 +19,7 @@ using namespace std::chrono;
 using testing_support::folder_names;
 using testing_support::read_file;
 using testing_support::ScratchFolder;
+using testing_support::waited;
 using testing_support::write_file;
 
 constexpr const char *kUuid = "123e4567-e89b-12d3-a456-426614174000";
@@ -34,7 +36,16 @@ Expected<Json> record(const Call &call, const std::filesystem::path &profile_dir
                       const diagnostics::Clock &clock) {
   Expected<Json> args = assemble_arguments(call.name, call.args, kDiagnosticRecordArgs);
   if (!args) return fail(args.error());
-  return diagnostic_record_command(call.label, *args, profile_dir, clock);
+  FileWriter files;
+  return waited<Expected<Json>>(
+      [&](Reply reply) { diagnostic_record_command(call.label, *args, profile_dir, files, reply, clock); });
+}
+
+Expected<Json> export_log_to_desktop(const std::string &label, const std::filesystem::path &profile_dir,
+                                     const Shell &shell, const diagnostics::Clock &clock) {
+  FileWriter files;
+  return waited<Expected<Json>>(
+      [&](Reply reply) { diagnostic_export_command(label, profile_dir, shell, files, reply, clock); });
 }
 
 struct DiagnosticCommands : testing::Test {
@@ -60,7 +71,7 @@ TEST_P(DiagnosticWindowRule, OnlyTheManagerMayCall) {
   Call call{c.label, c.command, Json{{"code", "CLIENT_ERROR"}}};
   Expected<Json> reply = c.command == "diagnostic_record"
                              ? record(call, profile.path(), clock_at(kNow))
-                             : diagnostic_export_command(call.label, profile.path(), shell, clock_at(kNow));
+                             : export_log_to_desktop(call.label, profile.path(), shell, clock_at(kNow));
   if (c.allowed) {
     ASSERT_TRUE(reply) << reply.error();
     return;
@@ -141,7 +152,7 @@ TEST_F(DiagnosticCommands, RecordFailureIsPassedOn) {
 
 TEST_F(DiagnosticCommands, ExportRepliesWithThePathNamedBySeconds) {
   ASSERT_TRUE(diagnostics::record(profile.path(), "APP_START", std::nullopt, clock_at(kNow)));
-  Expected<Json> reply = diagnostic_export_command("manager", profile.path(), shell, clock_at(kNow + 999));
+  Expected<Json> reply = export_log_to_desktop("manager", profile.path(), shell, clock_at(kNow + 999));
   ASSERT_TRUE(reply) << reply.error();
   auto expected = desktop / "桌宠诊断-1700000000.json";
   EXPECT_EQ(*reply, Json(expected.string()));
@@ -150,9 +161,9 @@ TEST_F(DiagnosticCommands, ExportRepliesWithThePathNamedBySeconds) {
 
 TEST_F(DiagnosticCommands, TwoExportsInOneSecondShareTheName) {
   Call call{"manager", "diagnostic_export", Json::object()};
-  Expected<Json> first = diagnostic_export_command(call.label, profile.path(), shell, clock_at(kNow + 100));
+  Expected<Json> first = export_log_to_desktop(call.label, profile.path(), shell, clock_at(kNow + 100));
   ASSERT_TRUE(diagnostics::record(profile.path(), "TIMEOUT", std::nullopt, clock_at(kNow + 200)));
-  Expected<Json> second = diagnostic_export_command(call.label, profile.path(), shell, clock_at(kNow + 900));
+  Expected<Json> second = export_log_to_desktop(call.label, profile.path(), shell, clock_at(kNow + 900));
   ASSERT_TRUE(first);
   ASSERT_TRUE(second);
   EXPECT_EQ(*first, *second);
@@ -161,14 +172,14 @@ TEST_F(DiagnosticCommands, TwoExportsInOneSecondShareTheName) {
 }
 
 TEST_F(DiagnosticCommands, ClockBeforeTheEpochNamesSecondsZero) {
-  Expected<Json> reply = diagnostic_export_command("manager", profile.path(), shell, clock_at(-90'000));
+  Expected<Json> reply = export_log_to_desktop("manager", profile.path(), shell, clock_at(-90'000));
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ(*reply, Json((desktop / "桌宠诊断-0.json").string()));
 }
 
 TEST_F(DiagnosticCommands, NoDesktopFolderWritesNothing) {
   shell.desktop_folder.reset();
-  Expected<Json> reply = diagnostic_export_command("manager", profile.path(), shell, clock_at(kNow));
+  Expected<Json> reply = export_log_to_desktop("manager", profile.path(), shell, clock_at(kNow));
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error(), "无法打开桌面");
   EXPECT_TRUE(folder_names(desktop.path()).empty());
@@ -178,7 +189,7 @@ TEST_F(DiagnosticCommands, DesktopThatCannotBeWrittenFails) {
   auto not_a_folder = desktop / "Desktop";
   write_file(not_a_folder, "x");
   shell.desktop_folder = not_a_folder;
-  Expected<Json> reply = diagnostic_export_command("manager", profile.path(), shell, clock_at(kNow));
+  Expected<Json> reply = export_log_to_desktop("manager", profile.path(), shell, clock_at(kNow));
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error(), "诊断文件保存失败");
 }
@@ -187,7 +198,7 @@ TEST_F(DiagnosticCommands, PathThatIsNotUtf8IsRepliedWithReplacementCharacters) 
   auto odd = desktop / "desk\xFFtop";
   std::filesystem::create_directory(odd);
   shell.desktop_folder = odd;
-  Expected<Json> reply = diagnostic_export_command("manager", profile.path(), shell, clock_at(kNow));
+  Expected<Json> reply = export_log_to_desktop("manager", profile.path(), shell, clock_at(kNow));
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ(*reply, Json((desktop / "desk\xEF\xBF\xBDtop" / "桌宠诊断-1700000000.json").string()));
   EXPECT_TRUE(std::filesystem::exists(odd / "桌宠诊断-1700000000.json"));
@@ -197,7 +208,7 @@ TEST_F(DiagnosticCommands, PathThatIsNotUtf8IsRepliedWithReplacementCharacters) 
 TEST_F(DiagnosticCommands, MissingDesktopFolderIsMadeForItsOwnerOnly) {
   auto fresh = desktop / "home" / "Desktop"; // neither exists yet
   shell.desktop_folder = fresh;
-  Expected<Json> reply = diagnostic_export_command("manager", profile.path(), shell, clock_at(kNow));
+  Expected<Json> reply = export_log_to_desktop("manager", profile.path(), shell, clock_at(kNow));
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ(*reply, Json((fresh / "桌宠诊断-1700000000.json").string()));
   EXPECT_EQ(folder_names(fresh), std::vector<std::string>{"桌宠诊断-1700000000.json"});
@@ -213,7 +224,7 @@ TEST_F(DiagnosticCommands, ExistingDesktopFolderKeepsItsMode) {
                       std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
                       std::filesystem::perms::others_exec;
   std::filesystem::permissions(desktop.path(), shared);
-  Expected<Json> reply = diagnostic_export_command("manager", profile.path(), shell, clock_at(kNow));
+  Expected<Json> reply = export_log_to_desktop("manager", profile.path(), shell, clock_at(kNow));
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ(std::filesystem::status(desktop.path()).permissions() & std::filesystem::perms::all, shared);
 }
@@ -221,7 +232,7 @@ TEST_F(DiagnosticCommands, ExistingDesktopFolderKeepsItsMode) {
 TEST_F(DiagnosticCommands, DesktopUnderAFileFails) {
   write_file(desktop / "home", "x");
   shell.desktop_folder = desktop / "home" / "Desktop";
-  Expected<Json> reply = diagnostic_export_command("manager", profile.path(), shell, clock_at(kNow));
+  Expected<Json> reply = export_log_to_desktop("manager", profile.path(), shell, clock_at(kNow));
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error(), "诊断文件保存失败");
 }

@@ -125,6 +125,15 @@ std::vector<RecordCase> record_cases() {
   for (auto &c : cases)
     for (const char *name : {"ObjectFile", "NullFile", "EmptyFile", "MalformedFile", "TextAfterArray"})
       if (c.name == name) c.kept = true;
+  // The JSON library alone would stop reading at the NUL byte.
+  cases.push_back({"NulAfterArray", std::string("[{\"at\":1}]\0xx", 13), kNow, "APP_START", std::nullopt,
+                   std::nullopt, log_of({fresh}), true});
+  // A log no larger than the limit is read; a larger file is not read at all.
+  const auto padded = [](std::size_t size) { return "[" + std::string(size - 2, ' ') + "]"; };
+  cases.push_back({"LogAtTheSizeLimitIsRead", padded(diagnostics::kLogFileLimit), kNow, "APP_START",
+                   std::nullopt, std::nullopt, log_of({fresh})});
+  cases.push_back({"LogOverTheSizeLimitIsNoLog", padded(diagnostics::kLogFileLimit + 1), kNow, "APP_START",
+                   std::nullopt, std::nullopt, log_of({fresh}), true});
   cases.push_back({"DeeplyNestedEntryIsNoLog",
                    "[" + entry(kNow - 1).dump() + ",{\"at\":" + std::to_string(kNow - 1) +
                        ",\"x\":" + std::string(100'000, '[') + std::string(100'000, ']') + "}]",

@@ -113,29 +113,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- nesting depth of server texts ------------------------------------------------
 
-struct DepthCase {
-  std::string text;
-  std::size_t limit;
-  bool within;
-};
-
-class NestingDepth : public testing::TestWithParam<DepthCase> {};
-
-TEST_P(NestingDepth, CountsBracketsOutsideStrings) {
-  EXPECT_EQ(nesting_within(GetParam().text, GetParam().limit), GetParam().within) << GetParam().text;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, NestingDepth,
-    testing::Values(DepthCase{"1", 0, true}, DepthCase{"[]", 0, false}, DepthCase{"[]", 1, true},
-                    DepthCase{R"({"a":[{"b":[]}]})", 4, true}, DepthCase{R"({"a":[{"b":[]}]})", 3, false},
-                    DepthCase{R"([[],[],[]])", 2, true}, // siblings do not add up
-                    DepthCase{R"(["[[[[", "{{{{"])", 1, true},
-                    DepthCase{R"(["\"[[[["])", 1, true}, // an escaped quote ends nothing
-                    DepthCase{R"(["a\\"])", 1, true}, DepthCase{R"(["\\",[[]]])", 2, false},
-                    DepthCase{std::string(128, '[') + std::string(128, ']'), 128, true},
-                    DepthCase{std::string(129, '[') + std::string(129, ']'), 128, false}));
-
 // A server text's value, or a discarded one: read in one pass, the depth
 // limit applied on the way.
 struct BoundedCase {

@@ -5,11 +5,13 @@
 #include "core/runtime.hpp"
 #include "core/settings.hpp"
 #include "support/scratch_folder.hpp"
+#include "support/waited.hpp"
 
 namespace lumoth {
 namespace {
 
 using testing_support::read_file;
+using testing_support::saved;
 using testing_support::TempDir;
 using testing_support::write_file;
 
@@ -63,6 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"array_wrong_type", R"(["s","false"])", std::nullopt},
         ReadCase{"second_object", R"({"server":"s","hidden":false}{"a":1})", std::nullopt},
         ReadCase{"stray_character", R"({"server":"s","hidden":false} x)", std::nullopt},
+        // The JSON library's tokenizer alone takes a NUL byte for the end of the text.
+        ReadCase{"nul_then_garbage", std::string("{\"server\":\"s\",\"hidden\":true}\0{garbage", 37),
+                 std::nullopt},
+        ReadCase{"nul_at_the_end", std::string("{\"server\":\"s\",\"hidden\":true}\0", 29), std::nullopt},
+        ReadCase{"nul_in_a_string", std::string("{\"server\":\"s\0\",\"hidden\":true}", 29), std::nullopt},
         ReadCase{"trailing_whitespace", "{\"server\":\"s\",\"hidden\":false} \t\r\n",
                  make("s", false, 1.0, false)},
         ReadCase{"leading_whitespace", " \n{\"server\":\"s\",\"hidden\":false}",
@@ -117,12 +124,12 @@ TEST(ClampOpacity, KeepsTheRange) {
 TEST(Save, WritesTheWholeFileAndKeepsItsPermission) {
   TempDir dir;
   Runtime runtime(dir / "settings.json", "default", Settings{});
-  ASSERT_TRUE(save(runtime));
+  ASSERT_TRUE(saved(runtime));
   EXPECT_EQ(read_file(dir / "settings.json"),
             R"({"server":"https://relay.lumoth.app","hidden":false,"opacity":1.0,"interactive":true})");
   ::chmod((dir / "settings.json").c_str(), 0640);
   runtime.settings.with([](Settings &s) { s.opacity = 0.6; });
-  ASSERT_TRUE(save(runtime));
+  ASSERT_TRUE(saved(runtime));
   EXPECT_NE(read_file(dir / "settings.json").find("\"opacity\":0.6,"), std::string::npos);
   struct stat info {};
   ::stat((dir / "settings.json").c_str(), &info);
@@ -131,10 +138,69 @@ TEST(Save, WritesTheWholeFileAndKeepsItsPermission) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+// A settings.json that is a symbolic link stays one: the file it leads to
+// takes the new settings, replaced whole, and the link is kept as it was.
+TEST(Save, ALinkStaysALinkAndTheFileItLeadsToIsReplaced) {
+  struct Case {
+    const char *name;
+    std::vector<std::pair<std::string, std::string>>
+        links;          // link -> what it points at, first is settings.json
+    std::string target; // the file that takes the text
+    bool existed;       // whether the target holds an old value
+  };
+  const Case cases[] = {
+      {"relative", {{"profile/settings.json", "../kept/real.json"}}, "kept/real.json", true},
+      {"absolute", {{"profile/settings.json", "@/kept/real.json"}}, "kept/real.json", true},
+      {"chain",
+       {{"profile/settings.json", "middle.json"}, {"profile/middle.json", "../kept/real.json"}},
+       "kept/real.json",
+       true},
+      {"dangling", {{"profile/settings.json", "../kept/new.json"}}, "kept/new.json", false},
+  };
+  for (const Case &c : cases) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "profile");
+    std::filesystem::create_directories(dir / "kept");
+    if (c.existed) write_file(dir / c.target, R"({"server":"old","hidden":false})");
+    for (const auto &[link, to] : c.links) {
+      const std::string pointed = to.starts_with("@") ? (dir.path() / to.substr(2)).string() : to;
+      std::filesystem::create_symlink(pointed, dir / link);
+    }
+    Runtime runtime(dir / "profile" / "settings.json", "default", Settings{});
+    runtime.settings.with([](Settings &s) { s.hidden = true; });
+    ASSERT_TRUE(saved(runtime)) << c.name;
+    EXPECT_EQ(read_file(dir / c.target),
+              R"({"server":"https://relay.lumoth.app","hidden":true,"opacity":1.0,"interactive":true})")
+        << c.name;
+    for (const auto &[link, to] : c.links) {
+      const std::string pointed = to.starts_with("@") ? (dir.path() / to.substr(2)).string() : to;
+      ASSERT_TRUE(std::filesystem::is_symlink(dir / link)) << c.name << " " << link;
+      EXPECT_EQ(std::filesystem::read_symlink(dir / link), pointed) << c.name;
+    }
+    // Nothing but the links and the target is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "kept"), {}), 1) << c.name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "profile"), {}),
+              static_cast<std::ptrdiff_t>(c.links.size()))
+        << c.name;
+  }
+}
+
+TEST(Save, ALinkLoopFailsWithTheSystemErrorAndStaysAsItIs) {
+  TempDir dir;
+  std::filesystem::create_symlink("other.json", dir / "settings.json");
+  std::filesystem::create_symlink("settings.json", dir / "other.json");
+  Runtime runtime(dir / "settings.json", "default", Settings{});
+  Status failed = saved(runtime);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "Too many levels of symbolic links");
+  EXPECT_EQ(std::filesystem::read_symlink(dir / "settings.json"), "other.json");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+}
+
 TEST(Save, AFailedWriteReportsTheSystemErrorAndLeavesTheOldFile) {
   TempDir dir;
   Runtime vanished(dir / "gone" / "settings.json", "default", Settings{});
-  Status failed = save(vanished);
+  Status failed = saved(vanished);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "No such file or directory");
 
@@ -142,7 +208,7 @@ TEST(Save, AFailedWriteReportsTheSystemErrorAndLeavesTheOldFile) {
   std::filesystem::create_directories(dir / "settings.json");
   write_file(dir / "settings.json" / "inside", "kept");
   Runtime blocked(dir / "settings.json", "default", Settings{});
-  EXPECT_FALSE(save(blocked));
+  EXPECT_FALSE(saved(blocked));
   EXPECT_EQ(read_file(dir / "settings.json" / "inside"), "kept");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }

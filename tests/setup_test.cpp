@@ -4,14 +4,20 @@
 #include <algorithm>
 #include <future>
 
+#include "core/diagnostics.hpp"
 #include "core/setup.hpp"
 #include "shell/memory/memory_shell.hpp"
+#include "support/ended_process.hpp"
 #include "support/scratch_folder.hpp"
+#include "support/waited.hpp"
 
 namespace lumoth {
 namespace {
 
+using testing_support::ended_process;
+using testing_support::folder_names;
 using testing_support::read_file;
+using testing_support::saved;
 using testing_support::TempDir;
 using testing_support::write_file;
 
@@ -72,6 +78,7 @@ TEST_F(Setup, FirstStartUsesDefaultsAndWritesNothing) {
   ASSERT_TRUE(shell_.status_menu);
   EXPECT_EQ(shell_.status_tooltip, "Lumoth · qa-b");
   EXPECT_EQ(shell_.status_icon_bytes, 1048576u);
+  runtime_->files.flush(); // the start does not wait for its record
   Json log = Json::parse(read_file(dir_ / "qa-b" / "diagnostics.json"));
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0]["code"], "APP_START");
@@ -140,8 +147,8 @@ TEST_F(Setup, AStoredFileThatIsNoSettingsIsKeptBeforeTheFirstSave) {
     ASSERT_TRUE(run()) << c.name;
     EXPECT_EQ(runtime_->settings.get(), Settings{}) << c.name;
     EXPECT_EQ(read_file(path), c.stored) << c.name; // untouched at start
-    ASSERT_TRUE(save(*runtime_)) << c.name;
-    ASSERT_TRUE(save(*runtime_)) << c.name;
+    ASSERT_TRUE(saved(*runtime_)) << c.name;
+    ASSERT_TRUE(saved(*runtime_)) << c.name;
     const auto kept = kept_settings(dir / "qa-b");
     ASSERT_EQ(kept.size(), 1u) << c.name; // kept once, by the first save
     EXPECT_EQ(read_file(kept[0]), c.stored) << c.name;
@@ -156,7 +163,7 @@ TEST_F(Setup, ALinkToAFileThatIsNoSettingsIsKeptAsItsLink) {
   std::filesystem::create_directories(path.parent_path());
   std::filesystem::create_symlink(target, path);
   ASSERT_TRUE(run());
-  ASSERT_TRUE(save(*runtime_));
+  ASSERT_TRUE(saved(*runtime_));
   const auto kept = kept_settings(dir_ / "qa-b");
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(std::filesystem::read_symlink(kept[0]), target);
@@ -170,7 +177,7 @@ TEST_F(Setup, AValidOrMissingFileIsNeverKeptBeside) {
     shell_.config_folder = dir.path();
     if (present) write_file(dir / "qa-b" / "settings.json", R"({"server":"s","hidden":false})");
     ASSERT_TRUE(run());
-    ASSERT_TRUE(save(*runtime_));
+    ASSERT_TRUE(saved(*runtime_));
     std::vector<std::string> names;
     for (const auto &entry : std::filesystem::directory_iterator(dir / "qa-b"))
       names.push_back(entry.path().filename().string());
@@ -189,6 +196,61 @@ TEST_F(Setup, AFifoNamedSettingsNeverBlocksTheStart) {
   ASSERT_TRUE(started.get());
   EXPECT_EQ(runtime_->settings.get(), Settings{});
   EXPECT_TRUE(runtime_->unread_settings.get().has_value());
+}
+
+// Sparse files: their size costs nothing on disk, and reading them would
+// cost seconds and gigabytes.
+TEST_F(Setup, FilesFarLargerThanTheirLimitAreNotReadAndAreKeptBeside) {
+  const auto folder = dir_ / "qa-b";
+  write_file(folder / "settings.json", "");
+  std::filesystem::resize_file(folder / "settings.json", std::uintmax_t{1} << 30);
+  write_file(folder / "diagnostics.json", "");
+  std::filesystem::resize_file(folder / "diagnostics.json", 300'000'000);
+  ASSERT_TRUE(run());
+  EXPECT_EQ(runtime_->settings.get(), Settings{});
+  EXPECT_EQ(std::filesystem::file_size(folder / "settings.json"),
+            std::uintmax_t{1} << 30); // untouched at start
+  runtime_->files.flush();
+  ASSERT_TRUE(saved(*runtime_));
+  std::vector<std::string> names = folder_names(folder);
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_EQ(names[0], "diagnostics.json");
+  EXPECT_TRUE(names[1].starts_with("diagnostics.json.invalid-"));
+  EXPECT_EQ(names[2], "settings.json");
+  EXPECT_TRUE(names[3].starts_with("settings.json.invalid-"));
+  EXPECT_EQ(std::filesystem::file_size(folder / names[1]), 300'000'000u);
+  EXPECT_EQ(std::filesystem::file_size(folder / names[3]), std::uintmax_t{1} << 30);
+  EXPECT_EQ(Json::parse(read_file(folder / "diagnostics.json")).size(), 1u);
+  EXPECT_EQ(read_file(folder / "settings.json"), format_settings(Settings{}));
+}
+
+TEST_F(Setup, FilesUpToTheirLimitAreRead) {
+  const auto folder = dir_ / "qa-b";
+  std::string settings = R"({"server":"https://192.168.1.20","hidden":true})";
+  settings += std::string(kSettingsFileLimit - settings.size(), ' ');
+  write_file(folder / "settings.json", settings);
+  std::string log =
+      "[" + Json{{"at", diagnostics::millis_since_epoch(std::chrono::system_clock::now())}}.dump();
+  log += std::string(diagnostics::kLogFileLimit - log.size() - 1, ' ') + "]";
+  write_file(folder / "diagnostics.json", log);
+  ASSERT_TRUE(run());
+  EXPECT_EQ(runtime_->settings.get().server, "https://192.168.1.20");
+  runtime_->files.flush();
+  EXPECT_EQ(folder_names(folder), (std::vector<std::string>{"diagnostics.json", "settings.json"}));
+  EXPECT_EQ(Json::parse(read_file(folder / "diagnostics.json")).size(), 2u);
+}
+
+TEST_F(Setup, TemporaryFilesOfWritesThatNeverEndedAreRemoved) {
+  const auto folder = dir_ / "qa-b";
+  const std::string dead = std::to_string(ended_process());
+  const std::string alive = std::to_string(::getpid());
+  for (const std::string name : {"settings.json.tmp-" + dead + "-1", "diagnostics.json.tmp-" + dead + "-2",
+                                 "settings.json.tmp-" + alive + "-3"})
+    write_file(folder / name, "partial");
+  ASSERT_TRUE(run());
+  runtime_->files.flush();
+  EXPECT_EQ(folder_names(folder),
+            (std::vector<std::string>{"diagnostics.json", "settings.json.tmp-" + alive + "-3"}));
 }
 
 TEST_F(Setup, NoMonitorLeavesThePetWhereItIs) {

@@ -2,15 +2,16 @@
 // Figures of the real program next to a bare WebKitGTK program, measured in
 // one run so that a loaded machine shifts both: idle CPU of every process
 // (panel open and closed, pet showing, connected to the test relay), PSS,
-// start time, publish-to-render, long lists from the relay, one gesture's road
-// and the relay transport next to a plain Beast client.
+// start time, publish-to-render, long lists from the relay, one gesture's road,
+// the relay transport next to a plain Beast client, and the longest main-loop
+// stall while settings and diagnostics are written on a slow disk.
 // Each run starts the program and the bare program one after the other (the
 // bare one twice: all views unaccelerated, then its pet view accelerated as
 // the program's is, which is the fair floor for memory); the
 // figures are medians over the runs with their spread (min–max).
 //
 //   node tools/bench.mjs [--runs 5] [--settle 30] [--window 10] [--gestures 30]
-//                        [--only cpu,start,transport,publish,lists,gesture] [--threads 1]
+//                        [--only cpu,start,transport,publish,lists,gesture,writes] [--threads 1]
 //
 // With --threads 1 the idle CPU with the panel closed is also split by thread
 // (main thread, WebKit's named threads, unnamed ones together), which shows
@@ -25,12 +26,13 @@ import path from 'node:path';
 import readline from 'node:readline';
 import { promisify } from 'node:util';
 import { buildDir, descendants, processRole, root, startApp, startDisplay, waitFor, waitForPage, writeBackFiles, xWindows } from '../tests/e2e/harness.mjs';
+import { fileWriteRun } from './bench/file-writes.mjs';
 import { longListRun } from './bench/long-lists.mjs';
 import { benchLetter, benchLetters, benchState, relayToRender } from './bench/relay-state.mjs';
 import { startTestRelay } from './test-relay.mjs';
 
 const run = promisify(execFile);
-const options = { runs: 5, settle: 30, window: 10, gestures: 30, only: 'cpu,start,transport,publish,lists,gesture', threads: 0 };
+const options = { runs: 5, settle: 30, window: 10, gestures: 30, only: 'cpu,start,transport,publish,lists,gesture,writes', threads: 0 };
 for (let i = 2; i < process.argv.length; i += 2) {
   const key = process.argv[i].replace(/^--/, '');
   if (!(key in options)) throw new Error(`unknown option ${process.argv[i]}`);
@@ -396,6 +398,14 @@ if (wanted.has('publish')) await withRelayAndDisplay(publishRuns);
 if (wanted.has('lists')) await withRelayAndDisplay(listRuns);
 if (wanted.has('gesture')) await gestureRuns();
 if (wanted.has('transport')) await transportRuns();
+if (wanted.has('writes')) {
+  const display = await startDisplay();
+  try {
+    for (let n = 0; n < options.runs; n++) await fileWriteRun(display, record);
+  } finally {
+    await display.stop();
+  }
+}
 
 // Threads that never used a tick in any window say nothing.
 const idleThread = (name) => name.startsWith('cpu: panel closed, thread ') && figures.get(name).values.every((v) => v === 0);

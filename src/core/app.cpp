@@ -19,6 +19,8 @@ AppHandlers App::handlers(const BuiltInConfiguration &config) {
 }
 
 void App::stop() {
+  // Whatever a command changed is on disk before the process ends or relaunches.
+  if (runtime_) runtime_->files.flush();
   // A relaunch must find the profile free.
   if (profile_lock_) profile_lock_->release();
   async_.stop();

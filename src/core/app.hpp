@@ -22,7 +22,8 @@ public:
   // Keeps this copy's hold on its profile; once set up, later starts on the
   // same profile bring the panel up.
   void hold_profile(std::unique_ptr<InstanceLock> lock) { profile_lock_ = std::move(lock); }
-  // Ends background work before the process exits.
+  // Finishes the pending file writes and ends background work before the
+  // process exits.
   void stop();
 
   Status setup(Shell &shell, const BuiltInConfiguration &config);

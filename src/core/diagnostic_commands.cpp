@@ -32,42 +32,42 @@ Status ensure_private_folder(const std::filesystem::path &folder) {
   return done();
 }
 
-Status diagnostic_record(const std::string &label, const std::filesystem::path &profile_dir,
-                         const std::string &code, const std::optional<std::string> &trace,
-                         const diagnostics::Clock &clock) {
-  if (!is_manager(label)) return fail(kWindowRefused);
-  return diagnostics::record(profile_dir, code, trace, clock);
-}
-
-Expected<std::string> diagnostic_export(const std::string &label, const std::filesystem::path &profile_dir,
-                                        const Shell &shell, const diagnostics::Clock &clock) {
-  if (!is_manager(label)) return fail(kWindowRefused);
-  std::uint64_t seconds = diagnostics::seconds_since_epoch(clock());
-  auto desktop = shell.desktop_dir();
-  if (!desktop) return fail(kNoDesktop);
-  if (Status made = ensure_private_folder(*desktop); !made) return fail(made.error());
-  std::filesystem::path target = *desktop / diagnostics_export_name(seconds);
-  if (auto written = diagnostics::export_log(profile_dir, target); !written) return fail(written.error());
-  return lossy_utf8(target.string());
-}
-
 } // namespace
 
-Expected<Json> diagnostic_record_command(const std::string &label, const Json &args,
-                                         const std::filesystem::path &profile_dir,
-                                         const diagnostics::Clock &clock) {
+void diagnostic_record_command(const std::string &label, const Json &args,
+                               const std::filesystem::path &profile_dir, FileWriter &files, Reply reply,
+                               const diagnostics::Clock &clock) {
+  if (!is_manager(label)) return reply(fail(kWindowRefused));
+  std::string code = args["code"].get<std::string>();
+  // An unknown code touches no file and waits for no other write.
+  if (!diagnostics::is_allowed_code(code)) return reply(fail(diagnostics::kInvalidCode));
   std::optional<std::string> trace;
   if (args["trace"].is_string()) trace = args["trace"].get<std::string>();
-  auto recorded = diagnostic_record(label, profile_dir, args["code"].get<std::string>(), trace, clock);
-  if (!recorded) return fail(recorded.error());
-  return Json(nullptr);
+  files.post([profile_dir, code = std::move(code), trace = std::move(trace),
+              clock] { return diagnostics::record(profile_dir, code, trace, clock); },
+             [reply = std::move(reply)](Status recorded) {
+               if (!recorded) return reply(fail(recorded.error()));
+               reply(Json(nullptr));
+             });
 }
 
-Expected<Json> diagnostic_export_command(const std::string &label, const std::filesystem::path &profile_dir,
-                                         const Shell &shell, const diagnostics::Clock &clock) {
-  auto path = diagnostic_export(label, profile_dir, shell, clock);
-  if (!path) return fail(path.error());
-  return Json(*path);
+void diagnostic_export_command(const std::string &label, const std::filesystem::path &profile_dir,
+                               const Shell &shell, FileWriter &files, Reply reply,
+                               const diagnostics::Clock &clock) {
+  if (!is_manager(label)) return reply(fail(kWindowRefused));
+  std::uint64_t seconds = diagnostics::seconds_since_epoch(clock());
+  auto desktop = shell.desktop_dir();
+  if (!desktop) return reply(fail(kNoDesktop));
+  std::filesystem::path target = *desktop / diagnostics_export_name(seconds);
+  files.post(
+      [profile_dir, folder = *desktop, target] {
+        if (Status made = ensure_private_folder(folder); !made) return made;
+        return diagnostics::export_log(profile_dir, target);
+      },
+      [reply = std::move(reply), target](Status written) {
+        if (!written) return reply(fail(written.error()));
+        reply(Json(lossy_utf8(target.string())));
+      });
 }
 
 } // namespace lumoth

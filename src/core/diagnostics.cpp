@@ -59,6 +59,9 @@ bool keep_entry(const Json &element, std::uint64_t now_ms) {
 }
 
 Expected<Json::array_t> parse_log_checked(std::string_view text) {
+  // The library's reader takes a NUL byte for the end of the text; JSON has
+  // no place for one, so whatever follows it would pass unseen.
+  if (text.find('\0') != std::string_view::npos) return fail("a NUL byte");
   // Bounded: the log is copied and written recursively.
   Json parsed = parse_bounded(text);
   if (parsed.is_discarded()) return fail("not JSON, or nested too deeply");
@@ -73,7 +76,7 @@ Json::array_t parse_log(std::string_view text) {
 
 LogRead read_log_file(const std::filesystem::path &folder) {
   const std::filesystem::path path = folder / kFileName;
-  Expected<std::string> text = read_whole_file(path);
+  Expected<std::string> text = read_whole_file(path, kLogFileLimit);
   if (!text) {
     if (nothing_at(path)) return {};
     return {{}, text.error()};

@@ -26,6 +26,9 @@ inline Clock wall_clock() {
 inline constexpr const char *kFileName = "diagnostics.json";
 inline constexpr std::uint64_t kRetentionMs = 14ULL * 24 * 60 * 60 * 1000; // 1,209,600,000
 inline constexpr std::size_t kMaxEntries = 200;
+// 200 entries of the program's own make are about 25 KB; a file this large
+// is not the program's log and is not read at all.
+inline constexpr std::size_t kLogFileLimit = 1024 * 1024;
 
 inline constexpr const char *kInvalidCode = "无效诊断类型";
 inline constexpr const char *kSaveFailed = "诊断文件保存失败";

@@ -20,9 +20,10 @@ namespace {
 // A body gets the call (for its label) and the arguments assembled from the
 // row's list, and answers at once.
 using Body = std::function<Expected<Json>(Shell &, Runtime &, const CommandCall &call, const Json &args)>;
-// A body that answers later, from a task on the relay's worker threads.
-using LaterBody =
-    std::function<void(Shell &, Runtime &, AsyncRuntime &, const CommandCall &call, const Reply &)>;
+// A body that answers later: from a task on the relay's worker threads, or
+// once the file writer has written what the command changed.
+using LaterBody = std::function<void(Shell &, Runtime &, AsyncRuntime &, const CommandCall &call,
+                                     const Json &args, const Reply &)>;
 
 // A body that takes its one argument, `key`, as the text the page sent, so
 // that a large value passes on without being built into a tree.
@@ -41,6 +42,11 @@ struct Command {
 Expected<Json> null_or(Status status) {
   if (!status) return fail(status.error());
   return Json(nullptr);
+}
+
+// Answers null or the error once a saving command has its outcome.
+FileWriter::Then answer_with(const Reply &reply) {
+  return [reply](Status outcome) { reply(null_or(std::move(outcome))); };
 }
 
 const std::map<std::string, Command> &commands() {
@@ -72,33 +78,36 @@ const std::map<std::string, Command> &commands() {
         }}},
       {"interaction",
        {{{"enabled", ArgType::Boolean}},
-        [](Shell &sh, Runtime &rt, auto &, auto &a) { return null_or(interaction(sh, rt, a["enabled"])); }}},
+        LaterBody([](Shell &sh, Runtime &rt, AsyncRuntime &, const CommandCall &, const Json &a,
+                     const Reply &reply) { interaction(sh, rt, a["enabled"], answer_with(reply)); })}},
       {"pet_opacity",
        {{{"value", ArgType::Number}},
-        [](Shell &sh, Runtime &rt, auto &, auto &a) { return null_or(pet_opacity(sh, rt, a["value"])); }}},
+        LaterBody([](Shell &sh, Runtime &rt, AsyncRuntime &, const CommandCall &, const Json &a,
+                     const Reply &reply) { pet_opacity(sh, rt, a["value"], answer_with(reply)); })}},
       {"pet_visible",
        {{{"visible", ArgType::Boolean}},
-        [](Shell &sh, Runtime &rt, auto &call, auto &a) {
-          return null_or(pet_visible(sh, rt, call.label, a["visible"]));
-        }}},
+        LaterBody(
+            [](Shell &sh, Runtime &rt, AsyncRuntime &, const CommandCall &call, const Json &a,
+               const Reply &reply) { pet_visible(sh, rt, call.label, a["visible"], answer_with(reply)); })}},
       {"set_server",
        {{{"server", ArgType::Text}},
-        [](Shell &, Runtime &rt, auto &call, auto &a) {
-          return null_or(set_server(rt, call.label, a["server"]));
-        }}},
+        LaterBody([](Shell &, Runtime &rt, AsyncRuntime &, const CommandCall &call, const Json &a,
+                     const Reply &reply) { set_server(rt, call.label, a["server"], answer_with(reply)); })}},
       {"diagnostic_record",
        {{std::begin(kDiagnosticRecordArgs), std::end(kDiagnosticRecordArgs)},
-        [](Shell &, Runtime &rt, auto &call, auto &a) {
-          return diagnostic_record_command(call.label, a, rt.profile_dir());
-        }}},
+        LaterBody([](Shell &, Runtime &rt, AsyncRuntime &, const CommandCall &call, const Json &a,
+                     const Reply &reply) {
+          diagnostic_record_command(call.label, a, rt.profile_dir(), rt.files, reply);
+        })}},
       {"diagnostic_export",
        {{},
-        [](Shell &sh, Runtime &rt, auto &call, auto &) {
-          return diagnostic_export_command(call.label, rt.profile_dir(), sh);
-        }}},
+        LaterBody([](Shell &sh, Runtime &rt, AsyncRuntime &, const CommandCall &call, const Json &,
+                     const Reply &reply) {
+          diagnostic_export_command(call.label, rt.profile_dir(), sh, rt.files, reply);
+        })}},
       {"socket_open",
        {{},
-        LaterBody([](Shell &sh, Runtime &rt, AsyncRuntime &async, const CommandCall &call,
+        LaterBody([](Shell &sh, Runtime &rt, AsyncRuntime &async, const CommandCall &call, const Json &,
                      const Reply &reply) {
           socket_open(
               rt.relay, async, sh, call.label,
@@ -151,7 +160,7 @@ bool Dispatcher::dispatch(Shell &shell, Runtime *runtime, const CommandCall &cal
   } else if (const Body *now = std::get_if<Body>(&command.body)) {
     reply((*now)(shell, *runtime, call, *args));
   } else {
-    std::get<LaterBody>(command.body)(shell, *runtime, async_, call, reply);
+    std::get<LaterBody>(command.body)(shell, *runtime, async_, call, *args, reply);
   }
   return true;
 }

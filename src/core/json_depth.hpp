@@ -13,11 +13,6 @@ namespace lumoth {
 
 inline constexpr std::size_t kJsonDepthLimit = 128;
 
-// Whether no array or object in `text` lies deeper than `limit` levels
-// (brackets inside strings do not count). Meant for texts that are then
-// parsed; it does not check that `text` is JSON.
-bool nesting_within(std::string_view text, std::size_t limit);
-
 // The value of `text`, or a discarded value when it is not one JSON
 // document or nests deeper than kJsonDepthLimit. One pass over the text.
 Json parse_bounded(std::string_view text);

@@ -89,12 +89,14 @@ std::optional<double> parse_menu_number(std::string_view text) {
 }
 
 void handle_menu_event(Shell &shell, Runtime &runtime, const std::string &id) {
+  // Menu choices report nothing.
+  const auto ignore_outcome = [](Status) {};
   std::string rest;
   if (id == "open" || id == "app-open") {
     open_panel(shell);
   } else if (id == "interact" || id == "app-interact") {
     const bool now = runtime.live_interactive.get();
-    (void)interaction(shell, runtime, !now);
+    interaction(shell, runtime, !now, ignore_outcome);
   } else if (id == "visible" || id == "app-visible") {
     shell.emit_to(kManager, "control", Json{{"op", "native.toggle"}});
   } else if (id == "quit" || id == "app-quit") {
@@ -102,7 +104,7 @@ void handle_menu_event(Shell &shell, Runtime &runtime, const std::string &id) {
   } else if (is_section(id)) {
     open_section(shell, id);
   } else if (starts_with(id, "opacity-", rest)) {
-    if (auto number = parse_menu_number(rest)) (void)pet_opacity(shell, runtime, *number / 100);
+    if (auto number = parse_menu_number(rest)) pet_opacity(shell, runtime, *number / 100, ignore_outcome);
   } else if (starts_with(id, "mood-", rest)) {
     shell.emit_to(kManager, "control", Json{{"mood", rest}, {"op", "profile.quick"}});
   } else if (starts_with(id, "activity-", rest)) {

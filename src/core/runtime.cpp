@@ -7,8 +7,10 @@
 
 namespace lumoth {
 
-Status save(Runtime &runtime) {
-  const std::string text = runtime.settings.with([](const Settings &s) { return format_settings(s); });
+namespace {
+
+// On the file writer's thread.
+Status write_settings(Runtime &runtime, const std::string &text) {
   if (std::optional<std::string> why = runtime.unread_settings.get()) {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     const auto now_ms = static_cast<std::uint64_t>(
@@ -18,6 +20,14 @@ Status save(Runtime &runtime) {
     runtime.unread_settings.set(std::nullopt);
   }
   return write_file_atomically(runtime.settings_path, text);
+}
+
+} // namespace
+
+void save(Runtime &runtime, FileWriter::Then then) {
+  std::string text = runtime.settings.with([](const Settings &s) { return format_settings(s); });
+  runtime.files.post([&runtime, text = std::move(text)] { return write_settings(runtime, text); },
+                     std::move(then));
 }
 
 } // namespace lumoth

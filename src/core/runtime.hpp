@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/file_writer.hpp"
 #include "core/guarded.hpp"
 #include "core/json.hpp"
 #include "core/json_text.hpp"
@@ -32,13 +33,18 @@ struct Runtime {
   // Why settings.json could not be read as settings at start, until the
   // first save has kept that file beside it.
   Guarded<std::optional<std::string>> unread_settings;
+  // Writes settings.json and diagnostics.json. Last, so that it is destroyed
+  // first: its pending writes end while what they use still exists.
+  FileWriter files;
 
   std::filesystem::path profile_dir() const { return settings_path.parent_path(); }
 };
 
-// Writes the settings as the whole of settings.json (the lock is held only
-// while the text is made); the error is the system error's text. A stored
-// file that could not be read as settings is first kept beside it.
-Status save(Runtime &runtime);
+// Makes the text of the settings as they are now (the lock is held only
+// while it is made) and hands its write of settings.json to the file
+// writer; `then` gets the outcome once the text is on disk: nothing, or the
+// system error's text. A stored file that could not be read as settings is
+// first kept beside it.
+void save(Runtime &runtime, FileWriter::Then then);
 
 } // namespace lumoth

@@ -5,12 +5,13 @@
 
 namespace lumoth {
 
-Status set_server(Runtime &runtime, const std::string &label, const std::string &server) {
-  if (!is_manager(label)) return fail(kWindowRefused);
+void set_server(Runtime &runtime, const std::string &label, const std::string &server,
+                FileWriter::Then then) {
+  if (!is_manager(label)) return then(fail(kWindowRefused));
   Expected<std::string> normal = validate_server(server);
-  if (!normal) return fail(normal.error());
+  if (!normal) return then(fail(normal.error()));
   runtime.settings.with([&](Settings &s) { s.server = *normal; });
-  return save(runtime);
+  save(runtime, std::move(then));
 }
 
 } // namespace lumoth

@@ -9,7 +9,8 @@
 
 namespace lumoth {
 
-// Checks, stores and saves a new relay server address (manager only).
-Status set_server(Runtime &runtime, const std::string &label, const std::string &server);
+// Checks, stores and saves a new relay server address (manager only);
+// `then` as for the window commands (window_commands.hpp).
+void set_server(Runtime &runtime, const std::string &label, const std::string &server, FileWriter::Then then);
 
 } // namespace lumoth

@@ -164,8 +164,17 @@ Expected<TopLevel> read_top_level(std::string_view bytes) {
 
 Expected<Settings> read_settings(std::string_view bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) return fail("byte-order mark");
+  // The library's tokenizer takes a NUL byte for the end of the input; JSON
+  // has no place for one, so whatever follows it would pass unseen.
+  if (bytes.find('\0') != std::string_view::npos) return fail("a NUL byte");
   Expected<TopLevel> top = read_top_level(bytes);
   if (!top) return fail(top.error());
+  // Two sets of defaults, on purpose. Settings{} holds the built-in settings
+  // for a start without a usable file: a new user's pet takes pointer input,
+  // or it could not be clicked or dragged at all. Inside a valid document a
+  // missing member has its own default, and a missing `interactive` reads as
+  // false: that is how a stored document has always been read, and a file
+  // that relies on it (server and hidden only) keeps its click-through pet.
   Settings settings;
   settings.opacity = 1.0;
   settings.interactive = false;
@@ -181,6 +190,9 @@ Expected<Settings> read_settings(std::string_view bytes) {
     }
     return settings;
   }
+  // The file's reading rules also take the members as an array in their
+  // declared order, server and hidden required, opacity and interactive
+  // optional as in the object: a stored file in that form stays valid.
   if (top->kind == TopLevel::Kind::Array) {
     if (top->members.size() < 2 || top->members.size() > 4) return fail("wrong number of elements");
     for (std::size_t i = 0; i < top->members.size(); ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 // The user's settings and their file form, settings.json.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,9 @@
 
 namespace lumoth {
 
+// The defaults are the built-in settings, used whole when there is no usable
+// file; a valid document's missing members have defaults of their own
+// (read_settings).
 struct Settings {
   std::string server = kDefaultRelayServer;
   bool hidden = false;
@@ -17,6 +21,11 @@ struct Settings {
 
   bool operator==(const Settings &) const = default;
 };
+
+inline constexpr const char *kSettingsFileName = "settings.json";
+// The document is about a hundred bytes; a file this large is no settings
+// document and is not read at all.
+inline constexpr std::size_t kSettingsFileLimit = 64 * 1024;
 
 inline constexpr double kMinOpacity = 0.3;
 inline constexpr double kMaxOpacity = 1.0;

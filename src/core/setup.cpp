@@ -55,10 +55,12 @@ Status run_setup(Shell &shell, const std::string &profile, std::span<const std::
   std::filesystem::create_directories(folder, ec);
   if (ec) return fail(ec.message());
 
-  const std::filesystem::path settings_path = folder / "settings.json";
+  const std::filesystem::path settings_path = folder / kSettingsFileName;
+  // Writes that a killed copy of the program left half done.
+  remove_stale_temporaries(folder, {kSettingsFileName, diagnostics::kFileName});
   Settings settings;
   std::optional<std::string> unread; // why a stored file was not used
-  if (Expected<std::string> bytes = read_whole_file(settings_path)) {
+  if (Expected<std::string> bytes = read_whole_file(settings_path, kSettingsFileLimit)) {
     if (Expected<Settings> read = read_settings(*bytes)) {
       settings = *read;
     } else {
@@ -79,8 +81,9 @@ Status run_setup(Shell &shell, const std::string &profile, std::span<const std::
   if (Status s = shell.set_ignore_pointer(kPet, !interactive); !s) return s;
   if (Status s = shell.hide_window(kPet); !s) return s;
 
-  // A log that cannot be written never stops the start.
-  (void)diagnostics::record(folder, "APP_START", std::nullopt);
+  // A log that cannot be written never stops the start, nor does the start
+  // wait for the disk.
+  runtime->files.post([folder] { return diagnostics::record(folder, "APP_START", std::nullopt); }, nullptr);
 
   if (Status s = place_pet(shell); !s) return s;
 

@@ -28,32 +28,36 @@ void open_section(Shell &shell, const std::string &section) {
   shell.emit_to(kPanel, "navigate", section);
 }
 
-Status interaction(Shell &shell, Runtime &runtime, bool enabled) {
-  if (!shell.has_window(kPet)) return fail(kPetNotFound);
-  if (Status applied = shell.set_ignore_pointer(kPet, !enabled); !applied) return applied;
+void interaction(Shell &shell, Runtime &runtime, bool enabled, FileWriter::Then then) {
+  if (!shell.has_window(kPet)) return then(fail(kPetNotFound));
+  if (Status applied = shell.set_ignore_pointer(kPet, !enabled); !applied) return then(applied);
   runtime.live_interactive.set(enabled);
   runtime.settings.with([&](Settings &s) { s.interactive = enabled; });
-  Status saved = save(runtime);
-  // The window has changed whether or not the file could be written: the pages
-  // must learn of it, or they show controls the pet no longer acts on.
-  shell.emit("interaction", enabled);
-  return saved;
+  save(runtime, [&shell, enabled, then = std::move(then)](Status saved) {
+    // The window has changed whether or not the file could be written: the
+    // pages must learn of it, or they show controls the pet no longer acts on.
+    shell.emit("interaction", enabled);
+    then(std::move(saved));
+  });
 }
 
-Status pet_opacity(Shell &shell, Runtime &runtime, double value) {
-  if (!std::isfinite(value) || value < kMinOpacity || value > kMaxOpacity) return fail(kOpacityRange);
+void pet_opacity(Shell &shell, Runtime &runtime, double value, FileWriter::Then then) {
+  if (!std::isfinite(value) || value < kMinOpacity || value > kMaxOpacity) return then(fail(kOpacityRange));
   runtime.settings.with([&](Settings &s) { s.opacity = value; });
-  if (Status saved = save(runtime); !saved) return saved;
-  shell.emit("opacity", value);
-  return done();
+  save(runtime, [&shell, value, then = std::move(then)](Status saved) {
+    if (saved) shell.emit("opacity", value);
+    then(std::move(saved));
+  });
 }
 
-Status pet_visible(Shell &shell, Runtime &runtime, const std::string &label, bool visible) {
-  if (!is_manager(label)) return fail(kWindowRefused);
-  if (!shell.has_window(kPet)) return fail(kPetNotFound);
-  if (Status applied = visible ? shell.show_window(kPet) : shell.hide_window(kPet); !applied) return applied;
+void pet_visible(Shell &shell, Runtime &runtime, const std::string &label, bool visible,
+                 FileWriter::Then then) {
+  if (!is_manager(label)) return then(fail(kWindowRefused));
+  if (!shell.has_window(kPet)) return then(fail(kPetNotFound));
+  if (Status applied = visible ? shell.show_window(kPet) : shell.hide_window(kPet); !applied)
+    return then(applied);
   runtime.settings.with([&](Settings &s) { s.hidden = !visible; });
-  return save(runtime);
+  save(runtime, std::move(then));
 }
 
 } // namespace lumoth

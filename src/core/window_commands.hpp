@@ -14,8 +14,12 @@ bool is_section(const std::string &section);
 
 void open_panel(Shell &shell);
 void open_section(Shell &shell, const std::string &section);
-Status interaction(Shell &shell, Runtime &runtime, bool enabled);
-Status pet_opacity(Shell &shell, Runtime &runtime, double value);
-Status pet_visible(Shell &shell, Runtime &runtime, const std::string &label, bool visible);
+// Each applies its change and saves the settings; `then` gets the outcome:
+// at once on this thread for a refusal, otherwise on the file writer's
+// thread once the settings are on disk (or the write failed).
+void interaction(Shell &shell, Runtime &runtime, bool enabled, FileWriter::Then then);
+void pet_opacity(Shell &shell, Runtime &runtime, double value, FileWriter::Then then);
+void pet_visible(Shell &shell, Runtime &runtime, const std::string &label, bool visible,
+                 FileWriter::Then then);
 
 } // namespace lumoth

@@ -123,6 +123,13 @@ function testHostsFile() {
   return hostsFile;
 }
 
+const DEFAULT_PRELOAD = `libnss_wrapper.so ${path.join(buildDir, 'liblumoth_hosts_warmup.so')}`;
+
+/** `env` for startApp under which every fsync of the program waits 200 ms first, as on a slow disk. */
+export function slowDiskEnv() {
+  return { LD_PRELOAD: `${DEFAULT_PRELOAD} ${path.join(buildDir, 'liblumoth_slow_fsync.so')}` };
+}
+
 /** The environment the program runs in: its X display, XDG folders under `home`, the test door on `port`. */
 export function programEnv({ display, home, port, env = {} }) {
   const merged = {
@@ -138,7 +145,7 @@ export function programEnv({ display, home, port, env = {} }) {
     // the program and by WebKit's processes alike (WebKit preconnects a clicked link
     // before the navigation is refused). The second library loads the hosts file
     // before any thread can race nss_wrapper's first lookup.
-    LD_PRELOAD: `libnss_wrapper.so ${path.join(buildDir, 'liblumoth_hosts_warmup.so')}`,
+    LD_PRELOAD: DEFAULT_PRELOAD,
     NSS_WRAPPER_HOSTS: testHostsFile(),
     ...env,
   };

@@ -1,7 +1,7 @@
 // Broken or hostile files in the profile folder never stop, block or crash
 // the start, and what could not be read is kept beside.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -71,6 +71,76 @@ describe('profile files at start', () => {
       await app.stop();
     }
     assert.deepEqual(fs.readdirSync(folder).filter((n) => n.includes('.invalid-')), []);
+  });
+
+  // Sparse files: a gibibyte costs nothing on disk. Before the limits, the start read and
+  // tokenised them on the main loop, where the panel and the signal handler wait too.
+  for (const [name, head] of [
+    ['a gibibyte of NUL bytes', ''],
+    ['a gibibyte-long string', '{"server":"https://'],
+  ]) {
+    it(`starts at once with ${name} as settings.json and a 300 MB log, keeps both, and ends on SIGTERM`, async () => {
+      const { home, folder } = homeWith({ 'settings.json': head, 'diagnostics.json': '[' });
+      fs.truncateSync(path.join(folder, 'settings.json'), 2 ** 30);
+      fs.truncateSync(path.join(folder, 'diagnostics.json'), 300_000_000);
+      const app = await startApp({ display, home });
+      try {
+        await waitForPage(app.door, 'panel');
+        assert.equal((await nativeInfo(app)).server, 'https://relay.lumoth.app');
+        // The start's record has kept the log beside and begun a new one.
+        await waitFor(() => fs.readdirSync(folder).some((n) => n.startsWith('diagnostics.json.invalid-')), { what: 'the log kept beside' });
+      } finally {
+        const { code, signal } = await app.stop('SIGTERM');
+        assert.deepEqual({ code, signal }, { code: 0, signal: null });
+      }
+      const kept = fs.readdirSync(folder).find((n) => n.startsWith('diagnostics.json.invalid-'));
+      assert.equal(fs.statSync(path.join(folder, kept)).size, 300_000_000);
+      assert.deepEqual(JSON.parse(fs.readFileSync(path.join(folder, 'diagnostics.json'), 'utf8')).map((e) => e.code), ['APP_START']);
+      // Nothing saved the settings, so the file is as it was.
+      assert.equal(fs.statSync(path.join(folder, 'settings.json')).size, 2 ** 30);
+    });
+  }
+
+  it('saves through a linked settings.json into the file it leads to, and the link stays', async () => {
+    const settings = await loopbackSettings();
+    const { home, folder } = homeWith({});
+    const elsewhere = fs.mkdtempSync(path.join(os.tmpdir(), 'lumoth-linked-'));
+    fs.writeFileSync(path.join(elsewhere, 'real.json'), settings.text);
+    fs.symlinkSync(path.join(elsewhere, 'real.json'), path.join(folder, 'settings.json'));
+    const app = await startApp({ display, home });
+    try {
+      await waitForPage(app.door, 'panel');
+      await app.door.eval('panel', 'await window.__LUMOTH_INTERNALS__.invoke("interaction", { enabled: false })');
+    } finally {
+      await app.stop();
+    }
+    assert.equal(fs.readlinkSync(path.join(folder, 'settings.json')), path.join(elsewhere, 'real.json'));
+    assert.deepEqual(JSON.parse(fs.readFileSync(path.join(elsewhere, 'real.json'), 'utf8')), {
+      server: settings.server,
+      hidden: false,
+      opacity: 1.0,
+      interactive: false,
+    });
+    assert.deepEqual(fs.readdirSync(elsewhere), ['real.json']);
+  });
+
+  it('removes the temporary files of saves that a killed copy left, and only those', async () => {
+    const settings = await loopbackSettings();
+    const { home, folder } = homeWith({ 'settings.json': settings.text });
+    // A process that has ended, and one that runs (this test).
+    const ended = spawnSync('true').pid;
+    const left = [`settings.json.tmp-${ended}-42`, `diagnostics.json.tmp-${ended}-7`];
+    const kept = [`settings.json.tmp-${process.pid}-1`, `notes.txt.tmp-${ended}-1`];
+    for (const name of [...left, ...kept]) fs.writeFileSync(path.join(folder, name), '{"server":');
+    const app = await startApp({ display, home });
+    try {
+      await waitForPage(app.door, 'panel');
+      const names = fs.readdirSync(folder);
+      for (const name of left) assert.ok(!names.includes(name), name);
+      for (const name of kept) assert.ok(names.includes(name), name);
+    } finally {
+      await app.stop();
+    }
   });
 
   it('starts when diagnostics.json is a FIFO, without waiting for a writer', async () => {

@@ -1,6 +1,7 @@
 // libFuzzer target for the settings reader: no crash, no sanitizer report;
 // on every document that the JSON library itself accepts, the same verdict
-// and the same settings as reading it with the library's own parser; and a
+// and the same settings as reading it with the library's own parser (which
+// stops at a NUL byte, where the reader refuses the document); and a
 // document the library refuses is accepted only when a number too large for
 // a double is why.
 //   tools/fuzz-settings.sh [seconds]
@@ -37,6 +38,8 @@ bool assign(Settings &s, const std::string &key, const Json &value) {
 // The same rules read off the library's whole-document parse.
 std::optional<Settings> oracle(std::string_view bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  // The library stops reading at a NUL byte; JSON has no place for one.
+  if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
   std::map<std::string, int> top_keys;
   Json doc = Json::parse(
       bytes,

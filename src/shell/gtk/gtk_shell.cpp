@@ -133,6 +133,8 @@ Status GtkShell::start() {
   if (Status created = windows_.create_all(context, channel_); !created) return created;
   g_unix_signal_add(SIGTERM, on_unix_signal, this);
   g_unix_signal_add(SIGINT, on_unix_signal, this);
+  // A closed terminal or session ends the program the same clean way.
+  g_unix_signal_add(SIGHUP, on_unix_signal, this);
   test_door_ = gtk::open_shell_test_door(windows_, menus_, status_icon_);
   // The set-up runs first thing in the main loop: the web process waits for
   // the loop to hand it its first messages, so the set-up's work (the status

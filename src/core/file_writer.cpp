@@ -1,0 +1,61 @@
+#include "core/file_writer.hpp"
+
+#include <exception>
+#include <future>
+#include <memory>
+
+namespace lumoth {
+
+FileWriter::~FileWriter() {
+  {
+    std::lock_guard hold(mutex_);
+    stopping_ = true;
+  }
+  queued_.notify_one();
+  if (thread_.joinable()) thread_.join();
+}
+
+void FileWriter::post(Write write, Then then) {
+  {
+    std::lock_guard hold(mutex_);
+    jobs_.push_back({std::move(write), std::move(then)});
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+  }
+  queued_.notify_one();
+}
+
+void FileWriter::flush() {
+  // Shared: the writer may still be inside set_value when this returns.
+  auto reached = std::make_shared<std::promise<void>>();
+  std::future<void> waited = reached->get_future();
+  post(
+      [reached] {
+        reached->set_value();
+        return done();
+      },
+      nullptr);
+  waited.wait();
+}
+
+void FileWriter::run() {
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock hold(mutex_);
+      queued_.wait(hold, [this] { return stopping_ || !jobs_.empty(); });
+      if (jobs_.empty()) return; // stopping, and nothing is left to write
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    Status outcome = done();
+    try {
+      outcome = job.write();
+    } catch (const std::exception &e) {
+      // Out of memory while building a text: that write fails, the next ones run.
+      outcome = fail(e.what());
+    }
+    if (job.then) job.then(std::move(outcome));
+  }
+}
+
+} // namespace lumoth
