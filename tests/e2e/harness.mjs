@@ -351,3 +351,28 @@ export async function readPixels(file) {
   const raw = await run('convert', [file, '-depth', '8', 'rgba:-'], { encoding: 'buffer', maxBuffer: 64 << 20 });
   return { width, height, data: raw.stdout, at: (x, y) => raw.stdout.subarray((y * width + x) * 4, (y * width + x) * 4 + 4) };
 }
+
+/** The folder of a profile's website data in `home`. */
+export const webDataFolder = (home, profile) => path.join(home, '.local/share', 'app.lumoth.desktop', profile);
+
+/** The local storage items kept on disk in a website data folder, read from WebKit's SQLite stores. */
+export async function storedWebItems(folder) {
+  if (!fs.existsSync(folder)) return {};
+  const stores = fs
+    .readdirSync(folder, { recursive: true })
+    // One SQLite file per origin: "<scheme>_<host>_0.localstorage" for the program's own
+    // scheme, "localstorage.sqlite3" in WebKit's newer per-origin layout.
+    .filter((name) => name.endsWith('.localstorage') || path.basename(name) === 'localstorage.sqlite3')
+    .map((name) => path.join(folder, name));
+  const read = [
+    'import json, sqlite3, sys',
+    'items = {}',
+    'for store in sys.argv[1:]:',
+    '    db = sqlite3.connect(store)',
+    '    for key, value in db.execute("select key, value from ItemTable"):',
+    '        items[key] = value.decode("utf-16-le") if isinstance(value, bytes) else value',
+    '    db.close()',
+    'print(json.dumps(items))',
+  ].join('\n');
+  return JSON.parse((await run('python3', ['-c', read, ...stores])).stdout);
+}

@@ -21,4 +21,8 @@ Expected<fs::path> desktop_dir() {
   return fs::path(home) / "Desktop";
 }
 
+fs::path data_dir(const std::string &name) { return fs::path(g_get_user_data_dir()) / name; }
+
+fs::path cache_dir(const std::string &name) { return fs::path(g_get_user_cache_dir()) / name; }
+
 } // namespace lumoth::gtk
