@@ -1,12 +1,13 @@
 // The web context of a profile's pages: its website data in a folder of the
 // profile's own, started from what earlier versions kept in the one folder
-// shared by every profile.
+// shared by every profile; the page's language whatever the process locale;
+// emoji drawn in colour in the real panel window.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { startApp, startDisplay, storedWebItems, waitFor, waitForPage, webDataFolder } from './harness.mjs';
+import { capture, readPixels, startApp, startDisplay, storedWebItems, waitFor, waitForPage, webDataFolder, windowGeometry, xWindows } from './harness.mjs';
 
 // Earlier versions let WebKit name the shared folder after the program.
 const SHARED = path.join('.local/share', 'lumoth-test');
@@ -82,5 +83,76 @@ describe('the pages of a profile', () => {
       }
     }
     assert.ok(fs.statSync(path.join(home, SHARED)).isDirectory());
+  });
+
+  it('speaks zh-CN under LANG=C.UTF-8 and draws emoji in colour', async () => {
+    const app = await startApp({ display, env: { LANG: 'C.UTF-8', LC_ALL: undefined, LANGUAGE: undefined, LC_TIME: undefined } });
+    try {
+      await waitForPage(app.door, 'panel');
+      const language = await app.door.eval(
+        'panel',
+        `return { language: navigator.language, languages: [...navigator.languages],
+                  date: new Date(2026, 11, 15).toLocaleDateString(), locale: new Intl.DateTimeFormat().resolvedOptions().locale };`,
+      );
+      assert.deepEqual(language, { language: 'zh-CN', languages: ['zh-CN'], date: '2026/12/15', locale: 'zh-CN' });
+
+      // Emoji in a field of the panel, captured from the real window. The
+      // field takes the relay address from each new snapshot: set it until it stays.
+      await waitFor(() => app.door.eval('panel', 'return await window.__LUMOTH_INTERNALS__.invoke("get_snapshot", {})'), {
+        what: 'the first snapshot',
+      });
+      const emoji = '🌙🌙🌙🌙';
+      const field = 'input[aria-label="联机服务地址"]';
+      await waitFor(
+        () =>
+          app.door.eval(
+            'panel',
+            `const gear = document.querySelector('button[aria-label="设置"]');
+             if (!gear) return null;
+             if (!document.querySelector(${JSON.stringify(field)})) gear.click();
+             await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+             const el = document.querySelector(${JSON.stringify(field)});
+             if (!el) return null;
+             if (el.value !== ${JSON.stringify(emoji)}) {
+               Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, ${JSON.stringify(emoji)});
+               el.dispatchEvent(new Event('input', { bubbles: true }));
+               return null;
+             }
+             el.scrollIntoView({ block: 'center' });
+             return true;`,
+          ),
+        { what: 'the emoji in the relay address field' },
+      );
+      const win = await waitFor(async () => (await xWindows(display)).find((w) => w.title === 'Lumoth' && w.state === 'IsViewable'), {
+        what: 'the panel window',
+      });
+      // Where the field is once what the page holds has been painted.
+      const where = `await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+        const el = document.querySelector(${JSON.stringify(field)});
+        const r = el.getBoundingClientRect();
+        return { value: el.value, x: r.x, y: r.y, w: r.width, h: r.height, inner: innerHeight };`;
+      const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'lumoth-emoji-'));
+      // The panel may move under the field while it is captured (the update bar
+      // growing its line, a snapshot): capture until the field stood still.
+      const { shot, file, box } = await waitFor(async () => {
+        const before = await app.door.eval('panel', where);
+        const file = await capture(display, path.join(folder, 'panel.png'), { id: win.id });
+        const box = await app.door.eval('panel', where);
+        return box.value === emoji && JSON.stringify(before) === JSON.stringify(box) ? { shot: await readPixels(file), file, box } : null;
+      }, { what: 'a capture of the field standing still' });
+      // The web view fills the window below its title bar; the window may reach below the screen.
+      const top = (await windowGeometry(display, win.id)).height - box.inner;
+      // The colour emoji's moon is yellow; the field's own text and border are brown and grey.
+      let yellow = 0;
+      for (let y = Math.round(top + box.y); y < Math.round(top + box.y + box.h); y++) {
+        for (let x = Math.round(box.x); x < Math.round(box.x + box.w); x++) {
+          const [r, g, b] = shot.at(x, y);
+          if (r > 200 && g > 150 && b < 90) yellow++;
+        }
+      }
+      assert.ok(yellow > 40, `${yellow} yellow pixels in the field ${JSON.stringify(box)} of ${shot.width}x${shot.height} (${file})`);
+    } finally {
+      await quit(app);
+    }
   });
 });

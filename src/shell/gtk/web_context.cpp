@@ -6,6 +6,14 @@
 #include "shell/gtk/paths.hpp"
 
 namespace lumoth::gtk {
+namespace {
+
+// The pages' own texts are Chinese: navigator.language and the date and time
+// fields follow this, not LANG (C.UTF-8 gives English calendars).
+constexpr const char *kPageLanguage = "zh-CN";
+
+} // namespace
+
 WebKitWebContext *new_profile_web_context(const std::string &identifier, const std::string &profile) {
   const std::filesystem::path data = data_dir(identifier) / profile;
   const std::filesystem::path cache = cache_dir(identifier) / profile;
@@ -23,6 +31,8 @@ WebKitWebContext *new_profile_web_context(const std::string &identifier, const s
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext *context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
+  const gchar *languages[] = {kPageLanguage, nullptr};
+  webkit_web_context_set_preferred_languages(context, languages);
   return context;
 }
 

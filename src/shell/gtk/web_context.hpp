@@ -9,7 +9,8 @@ namespace lumoth::gtk {
 
 // A new web context whose website data (the pages' local storage above all)
 // and caches are the profile's own, in <data home>/<identifier>/<profile> and
-// <cache home>/<identifier>/<profile>.
+// <cache home>/<identifier>/<profile>, and whose pages speak the page's
+// language whatever the process locale.
 WebKitWebContext *new_profile_web_context(const std::string &identifier, const std::string &profile);
 
 } // namespace lumoth::gtk
