@@ -130,6 +130,9 @@ export function programEnv({ display, home, port, env = {} }) {
     DISPLAY: display.name,
     HOME: home,
     XDG_CONFIG_HOME: path.join(home, 'config'),
+    // The pages' website data and caches, whatever the caller's environment names.
+    XDG_DATA_HOME: path.join(home, '.local/share'),
+    XDG_CACHE_HOME: path.join(home, '.cache'),
     XDG_RUNTIME_DIR: home,
     LUMOTH_TEST_DOOR_PORT: String(port),
     // The update bar checks on its own: keep that on a closed loopback port.
