@@ -38,9 +38,13 @@ TEST(WebsiteData, AProfileWithoutItsOwnFolderStartsFromTheSharedOne) {
     ASSERT_TRUE(adopt_shared_website_data(shared, own));
 
     EXPECT_EQ(fs::exists(own / "storage/localstorage.sqlite3"), !c.expected.empty());
-    if (!c.expected.empty()) EXPECT_EQ(read_file(own / "storage/localstorage.sqlite3"), c.expected);
+    if (!c.expected.empty()) {
+      EXPECT_EQ(read_file(own / "storage/localstorage.sqlite3"), c.expected);
+    }
     EXPECT_FALSE(fs::exists(dir / "data/app.lumoth.desktop/qa-a.partial"));
-    if (c.shared) EXPECT_EQ(read_file(shared / "storage/localstorage.sqlite3"), "old drafts");
+    if (c.shared) {
+      EXPECT_EQ(read_file(shared / "storage/localstorage.sqlite3"), "old drafts");
+    }
   }
 }
 
@@ -65,12 +69,14 @@ TEST(WebsiteData, ALinkToTheSharedFolderIsCopiedAsAFolder) {
   EXPECT_EQ(read_file(dir / "own/storage/localstorage.sqlite3"), "old drafts");
 }
 
-TEST(WebsiteData, AFailedCopyLeavesNoFolderSoTheNextStartTriesAgain) {
+TEST(WebsiteData, AFailedCopyLeavesNothingHalfMadeAndTheSharedFolderAsItWas) {
   TempDir dir;
   write_file(dir / "lumoth/storage/localstorage.sqlite3", "old drafts");
   write_file(dir / "blocked", "a file where the profile's parent folder should be");
   EXPECT_FALSE(adopt_shared_website_data(dir / "lumoth", dir / "blocked/qa-a"));
-  EXPECT_FALSE(fs::exists(dir / "blocked/qa-a.partial"));
+  EXPECT_EQ(folder_names(dir.path()), (std::vector<std::string>{"blocked", "lumoth"}));
+  EXPECT_EQ(read_file(dir / "blocked"), "a file where the profile's parent folder should be");
+  EXPECT_EQ(read_file(dir / "lumoth/storage/localstorage.sqlite3"), "old drafts");
 }
 
 } // namespace

@@ -27,15 +27,17 @@ describe('the pages of a profile', () => {
     await display?.stop();
   });
 
-  it('keeps what an earlier version stored in the folder shared by every profile, for each profile', async () => {
+  const items = {
+    'pet-auto-update': 'off',
+    'note:https://relay.lumoth.app:pair-1:default': 'draft of default',
+    'note:https://relay.lumoth.app:pair-2:qa-b': 'draft of qa-b',
+  };
+
+  /** A new home holding `items` in the store that earlier versions shared between all profiles. */
+  async function homeWithSharedStore() {
     const home = fs.mkdtempSync(path.join(os.tmpdir(), 'lumoth-web-'));
-    const items = {
-      'pet-auto-update': 'off',
-      'note:https://relay.lumoth.app:pair-1:default': 'draft of default',
-      'note:https://relay.lumoth.app:pair-2:qa-b': 'draft of qa-b',
-    };
-    // The shared store as WebKit keeps it: written by the program's own pages,
-    // then put where the earlier versions had it.
+    // The store as WebKit keeps it: written by the program's own pages, then
+    // put where the earlier versions had it.
     const writer = await startApp({ display, home });
     await waitForPage(writer.door, 'panel');
     // After the update bar has stored its switch as it starts.
@@ -44,7 +46,11 @@ describe('the pages of a profile', () => {
     await quit(writer);
     fs.renameSync(webDataFolder(home, 'default'), path.join(home, SHARED));
     assert.deepEqual(await storedWebItems(path.join(home, SHARED)), items);
+    return home;
+  }
 
+  it('keeps what an earlier version stored in the folder shared by every profile, for each profile', async () => {
+    const home = await homeWithSharedStore();
     const rows = [
       { profile: 'default', args: [], draft: 'note:https://relay.lumoth.app:pair-1:default' },
       { profile: 'qa-b', args: ['--profile', 'qa-b'], draft: 'note:https://relay.lumoth.app:pair-2:qa-b' },
@@ -83,6 +89,31 @@ describe('the pages of a profile', () => {
       }
     }
     assert.ok(fs.statSync(path.join(home, SHARED)).isDirectory());
+  });
+
+  it('keeps using the shared folder for a run whose profile folder cannot be made, and copies it at the next start', async () => {
+    const home = await homeWithSharedStore();
+    const blocker = path.dirname(webDataFolder(home, 'default'));
+    fs.rmSync(blocker, { recursive: true });
+    fs.writeFileSync(blocker, 'a file where the profiles\' data folder goes');
+    const draft = 'note:https://relay.lumoth.app:pair-1:default';
+    const app = await startApp({ display, home });
+    try {
+      await waitForPage(app.door, 'panel');
+      assert.equal((await stored(app))[draft], items[draft]);
+      assert.match(app.output(), /could not be copied .* this run keeps using .*lumoth-test/);
+    } finally {
+      await quit(app);
+    }
+    fs.rmSync(blocker);
+    const again = await startApp({ display, home });
+    try {
+      await waitForPage(again.door, 'panel');
+      assert.equal((await stored(again))[draft], items[draft]);
+    } finally {
+      await quit(again);
+    }
+    assert.ok(fs.statSync(webDataFolder(home, 'default')).isDirectory());
   });
 
   it('speaks zh-CN under LANG=C.UTF-8 and draws emoji in colour', async () => {
