@@ -93,8 +93,8 @@ int main(int argc, char **argv) {
 #endif
   lumoth::UpdateService updates(updater, config->version);
   lumoth::ProcessControl process(args);
-  lumoth::Expected<int> status =
-      lumoth::run_gtk_shell(*config, {.updates = &updates, .process = &process}, app.handlers(*config));
+  lumoth::Expected<int> status = lumoth::run_gtk_shell(
+      *config, profile, {.updates = &updates, .process = &process}, app.handlers(*config));
   if (!status) {
     std::cerr << "运行桌宠失败: " << status.error() << "\n";
     return kStartFailure;

@@ -14,6 +14,8 @@ cd "$(dirname "$0")/.."
 build="$(realpath -m "${1:-build}")"
 port="${LUMOTH_PAIR_PORT:-4318}"
 config="$build/pair/config"
+data="$build/pair/data"
+cache="$build/pair/cache"
 relay_log="$build/pair/relay.log"
 profiles=(qa-a qa-b)
 
@@ -92,7 +94,7 @@ move_beside() {
 
 start_copy() {
   local profile=$1 other pet
-  XDG_CONFIG_HOME="$config" "$build/lumoth" --profile "$profile" &
+  XDG_CONFIG_HOME="$config" XDG_DATA_HOME="$data" XDG_CACHE_HOME="$cache" "$build/lumoth" --profile "$profile" &
   copy[$profile]=$!
   for other in "${!copy[@]}"; do
     [ "$other" = "$profile" ] && continue

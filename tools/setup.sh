@@ -13,7 +13,7 @@ PACKAGES=(
   xvfb xauth xcompmgr xdotool x11-utils imagemagick strace openbox
   python3-gi gir1.2-gtk-3.0 trayer dbus-daemon libnss-wrapper
   desktop-file-utils appstream dpkg-dev
-  chromium fonts-noto-cjk fonts-noto-core
+  chromium fonts-noto-cjk fonts-noto-core fonts-dejavu-core fonts-noto-color-emoji
   nodejs
 )
 

@@ -137,6 +137,9 @@ export function programEnv({ display, home, port, env = {} }) {
     DISPLAY: display.name,
     HOME: home,
     XDG_CONFIG_HOME: path.join(home, 'config'),
+    // The pages' website data and caches, whatever the caller's environment names.
+    XDG_DATA_HOME: path.join(home, '.local/share'),
+    XDG_CACHE_HOME: path.join(home, '.cache'),
     XDG_RUNTIME_DIR: home,
     LUMOTH_TEST_DOOR_PORT: String(port),
     // The update bar checks on its own: keep that on a closed loopback port.
@@ -382,4 +385,29 @@ export async function startWindowManager(display) {
       await new Promise((r) => proc.once('exit', r));
     },
   };
+}
+
+/** The folder of a profile's website data in `home`. */
+export const webDataFolder = (home, profile) => path.join(home, '.local/share', 'app.lumoth.desktop', profile);
+
+/** The local storage items kept on disk in a website data folder, read from WebKit's SQLite stores. */
+export async function storedWebItems(folder) {
+  if (!fs.existsSync(folder)) return {};
+  const stores = fs
+    .readdirSync(folder, { recursive: true })
+    // One SQLite file per origin: "<scheme>_<host>_0.localstorage" for the program's own
+    // scheme, "localstorage.sqlite3" in WebKit's newer per-origin layout.
+    .filter((name) => name.endsWith('.localstorage') || path.basename(name) === 'localstorage.sqlite3')
+    .map((name) => path.join(folder, name));
+  const read = [
+    'import json, sqlite3, sys',
+    'items = {}',
+    'for store in sys.argv[1:]:',
+    '    db = sqlite3.connect(store)',
+    '    for key, value in db.execute("select key, value from ItemTable"):',
+    '        items[key] = value.decode("utf-16-le") if isinstance(value, bytes) else value',
+    '    db.close()',
+    'print(json.dumps(items))',
+  ].join('\n');
+  return JSON.parse((await run('python3', ['-c', read, ...stores])).stdout);
 }

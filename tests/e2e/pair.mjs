@@ -13,8 +13,7 @@ import { startTestRelay } from '../../tools/test-relay.mjs';
 const run = promisify(execFile);
 const APP_ID = 'app.lumoth.desktop';
 
-function homeWithSettings(profile, server) {
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), `lumoth-${profile}-`));
+function homeWithSettings(profile, server, home = fs.mkdtempSync(path.join(os.tmpdir(), `lumoth-${profile}-`))) {
   const folder = path.join(home, 'config', APP_ID, profile);
   fs.mkdirSync(folder, { recursive: true });
   fs.writeFileSync(path.join(folder, 'settings.json'), JSON.stringify({ server, hidden: false, opacity: 1.0, interactive: true }));
@@ -119,6 +118,25 @@ export class Copy {
       what: `${this.profile}: the panel window`,
     });
   }
+  /** Runs xdotool on this copy's display. */
+  xdotool(...args) {
+    return run('xdotool', args, { env: { ...process.env, DISPLAY: this.display.name } });
+  }
+  /**
+   * Scrolls the element found by `selector` into view and answers the panel
+   * window's X id and where, in that window, the point at the fractions
+   * (fx, fy) of the element's box lies (the web view sits below the menu bar).
+   */
+  async windowPoint(selector, fx = 0.5, fy = 0.5) {
+    await waitFor(() => this.page(`const el = document.querySelector(${JSON.stringify(selector)}); el?.scrollIntoView({ block: 'center' }); return !!el;`), {
+      what: `${this.profile}: ${selector}`,
+    });
+    const box = await this.page(`const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height, inner: innerHeight };`);
+    const win = await this.windowId();
+    const { stdout } = await run('xwininfo', ['-id', win, '-display', this.display.name]);
+    const top = Number(/Height: (\d+)/.exec(stdout)[1]) - box.inner;
+    return { win, x: String(Math.round(box.x + box.w * fx)), y: String(Math.round(top + box.y + box.h * fy)) };
+  }
   /** Captures the panel window from the X server into `file`. */
   async capture(file) {
     fs.mkdirSync(path.dirname(file), { recursive: true });
@@ -132,27 +150,33 @@ export class Copy {
 /**
  * Starts the relay, two displays and two copies, and pairs them (unless
  * `paired` is false: then the test pairs them itself; `trace` goes to the
- * relay). `name` names
+ * relay). With `sharedHome` both copies run as one user, in one home, as
+ * two profiles on one computer do. `name` names
  * the folder of this suite's captures under build/e2e-artifacts; they are kept
  * when a test failed (or LUMOTH_E2E_KEEP is set) and removed otherwise.
  */
-export async function startPair(name, { paired = true, trace = null } = {}) {
+export async function startPair(name, { paired = true, trace = null, sharedHome = false } = {}) {
   const relay = await startTestRelay({ port: 0, trace });
   const artifacts = path.join(buildDir, 'e2e-artifacts', name);
   fs.rmSync(artifacts, { recursive: true, force: true });
   const copies = [];
   const displays = [];
-  for (const profile of ['qa-a', 'qa-b']) {
-    const display = await startDisplay();
-    displays.push(display);
+  const home = sharedHome ? fs.mkdtempSync(path.join(os.tmpdir(), 'lumoth-pair-')) : undefined;
+  /** Starts the copy of `profile` in `home` and waits until the relay has it connected. */
+  async function startCopy(profile, display, home) {
     const present = new Set(relay.users.filter((u) => u.socket).map((u) => u.id));
-    const app = await startApp({ display, args: ['--profile', profile], home: homeWithSettings(profile, relay.url) });
+    const app = await startApp({ display, args: ['--profile', profile], home });
     await waitForPage(app.door, 'panel');
     const copy = new Copy(app, profile, display);
     const user = await waitFor(() => relay.users.find((u) => u.socket && !present.has(u.id)), { what: `${profile} on the relay`, timeout: 20000 });
     copy.id = user.id;
     await copy.until((s) => s.connected, 'connected');
-    copies.push(copy);
+    return copy;
+  }
+  for (const profile of ['qa-a', 'qa-b']) {
+    const display = await startDisplay();
+    displays.push(display);
+    copies.push(await startCopy(profile, display, homeWithSettings(profile, relay.url, home)));
   }
   const [a, b] = copies;
   if (paired) {
@@ -170,6 +194,23 @@ export async function startPair(name, { paired = true, trace = null } = {}) {
     b,
     /** Where a capture of this suite goes. */
     shot: (file) => path.join(artifacts, file),
+    /**
+     * Quits both copies through their quit menu entries and starts them again
+     * in the same homes, first to leave first to come back (the test relay
+     * takes them for the same users so); resolves once both are paired again.
+     */
+    async restart() {
+      for (const c of copies) {
+        await c.app.door.chooseMenu('quit').catch(() => undefined);
+        assert.deepEqual(await c.app.exited, { code: 0, signal: null }, `${c.profile} quits`);
+      }
+      for (const [i, c] of copies.entries()) {
+        const again = await startCopy(c.profile, c.display, c.app.home);
+        assert.equal(again.id, c.id, `${c.profile} is the same user on the relay`);
+        copies[i].app = again.app;
+      }
+      for (const c of copies) await c.until((s) => s.paired && s.peerOnline && s.room, 'paired again');
+    },
     /** Marks the run as failed, so its captures stay. */
     failed() {
       failed = true;

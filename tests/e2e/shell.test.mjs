@@ -133,6 +133,22 @@ describe('native state, menus and window events', () => {
     await waitFor(async () => (await clock('panel')).moved > 0, { what: 'the panel’s animation clock to run again' });
   });
 
+  it('answers a test-door request with a member of the wrong type with an error, and keeps serving', async () => {
+    const cases = [
+      { op: 'eval', label: 5, js: 'return 1', error: 'label must be a string' },
+      { op: 'eval', label: 'panel', js: 1, error: 'js must be a string' },
+      { op: 'snapshot', label: null, png: '/tmp/x.png', error: 'label must be a string' },
+      { op: 'snapshot', label: 'panel', png: {}, error: 'png must be a string' },
+      { op: 'menu', id: ['quit'], error: 'id must be a string' },
+      { op: 7, error: 'op must be a string' },
+    ];
+    for (const { error, ...request } of cases) {
+      assert.deepEqual(await app.door.request(request), { ok: false, error }, JSON.stringify(request));
+    }
+    assert.equal(app.proc.exitCode, null);
+    assert.equal(await app.door.eval('panel', 'return 6 * 7'), 42);
+  });
+
   it('quits with status 0 from the quit entry', async () => {
     await app.door.chooseMenu('quit').catch(() => undefined);
     const { code } = await app.exited;

@@ -81,6 +81,20 @@ describe('the installed program', () => {
     }
   });
 
+  it('installs a program hardened as Debian builds desktop packages', async () => {
+    const program = path.join(prefix, 'bin/lumoth');
+    const read = async (tool, ...args) => (await run(tool, [...args, program], { maxBuffer: 64 << 20 })).stdout;
+    const checks = [
+      { what: 'a position-independent executable', tool: ['readelf', '-h', '-W'], holds: /Type:\s+DYN/ },
+      { what: 'marked PIE', tool: ['readelf', '-d', '-W'], holds: /\(FLAGS_1\)\s+Flags:.*\bPIE\b/ },
+      { what: 'full RELRO: bound at start', tool: ['readelf', '-d', '-W'], holds: /\(FLAGS\)\s+BIND_NOW/ },
+      { what: 'full RELRO: a read-only segment after relocation', tool: ['readelf', '-l', '-W'], holds: /\bGNU_RELRO\b/ },
+      { what: 'the stack protector', tool: ['nm', '-D'], holds: /^\s+U __stack_chk_fail\b/m },
+      { what: 'fortified libc calls', tool: ['nm', '-D'], holds: /^\s+U __(?!stack_chk_fail)\w+_chk\b/m },
+    ];
+    for (const { what, tool, holds } of checks) assert.match(await read(...tool), holds, what);
+  });
+
   it('passes desktop-file-validate and appstreamcli validate', async () => {
     const validated = await run('desktop-file-validate', [entry]);
     assert.equal(validated.stdout + validated.stderr, '');

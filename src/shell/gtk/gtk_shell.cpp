@@ -15,6 +15,7 @@
 #include "shell/gtk/paths.hpp"
 #include "shell/gtk/status_icon.hpp"
 #include "shell/gtk/test_door_host.hpp"
+#include "shell/gtk/web_context.hpp"
 #include "shell/gtk/windows.hpp"
 
 namespace lumoth {
@@ -23,8 +24,9 @@ namespace {
 // Puts the shell's parts together behind the platform-free interface.
 class GtkShell final : public Shell {
 public:
-  GtkShell(const BuiltInConfiguration &config, ShellComponents components, AppHandlers handlers)
-      : config_(config), handlers_(std::move(handlers)),
+  GtkShell(const BuiltInConfiguration &config, std::string profile, ShellComponents components,
+           AppHandlers handlers)
+      : config_(config), profile_(std::move(profile)), handlers_(std::move(handlers)),
         channel_(*this, config, components, handlers_.dispatch),
         windows_(config, [this](const std::string &label) { return close_requested(label); }),
         menus_(windows_), status_icon_(config) {}
@@ -116,6 +118,7 @@ private:
   }
 
   const BuiltInConfiguration &config_;
+  const std::string profile_;
   AppHandlers handlers_;
   gtk::MainQueue main_queue_;
   gtk::CommandChannel channel_;
@@ -128,7 +131,7 @@ private:
 };
 
 Status GtkShell::start() {
-  WebKitWebContext *context = webkit_web_context_new();
+  WebKitWebContext *context = gtk::new_profile_web_context(config_.identifier, profile_);
   gtk::register_page_scheme(context, config_);
   if (Status created = windows_.create_all(context, channel_); !created) return created;
   g_unix_signal_add(SIGTERM, on_unix_signal, this);
@@ -146,12 +149,12 @@ Status GtkShell::start() {
 
 } // namespace
 
-Expected<int> run_gtk_shell(const BuiltInConfiguration &config, ShellComponents components,
-                            AppHandlers handlers) {
+Expected<int> run_gtk_shell(const BuiltInConfiguration &config, const std::string &profile,
+                            ShellComponents components, AppHandlers handlers) {
   gtk::prepare_display();
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
   gtk::note_missing_compositor();
-  auto shell = std::make_unique<GtkShell>(config, components, std::move(handlers));
+  auto shell = std::make_unique<GtkShell>(config, profile, components, std::move(handlers));
   if (Status started = shell->start(); !started) return fail(started.error());
   Expected<int> status = shell->run();
   // Worker threads may still post to the shell; it lives until the process ends.

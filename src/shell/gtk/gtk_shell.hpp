@@ -15,10 +15,11 @@ struct ShellComponents {
   ProcessControl *process = nullptr;
 };
 
-// Creates the windows of the configuration, calls `handlers.setup`, and runs
+// Creates the windows of the configuration, their pages keeping their
+// website data in the folders of `profile`, calls `handlers.setup`, and runs
 // the event loop. Returns the exit status, or the error that kept the shell
 // from starting.
-Expected<int> run_gtk_shell(const BuiltInConfiguration &config, ShellComponents components,
-                            AppHandlers handlers);
+Expected<int> run_gtk_shell(const BuiltInConfiguration &config, const std::string &profile,
+                            ShellComponents components, AppHandlers handlers);
 
 } // namespace lumoth

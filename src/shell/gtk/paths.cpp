@@ -26,4 +26,8 @@ fs::path runtime_dir() {
   return runtime && *runtime ? fs::path(runtime) : fs::path();
 }
 
+fs::path data_dir(const std::string &name) { return fs::path(g_get_user_data_dir()) / name; }
+
+fs::path cache_dir(const std::string &name) { return fs::path(g_get_user_cache_dir()) / name; }
+
 } // namespace lumoth::gtk

@@ -26,28 +26,39 @@ void answer(const std::shared_ptr<Connection> &c, const Expected<Json> &result) 
   g_output_stream_write_all(c->out, line.data(), line.size(), nullptr, nullptr, nullptr);
 }
 
+// A text member of the request; absent reads as empty. Any other type is
+// refused here, before nlohmann's value() would throw out of the GLib callback.
+Expected<std::string> text(const Json &request, const char *name) {
+  const auto member = request.find(name);
+  if (member == request.end()) return std::string();
+  if (!member->is_string()) return fail(std::string(name) + " must be a string");
+  return member->get<std::string>();
+}
+
 void handle(const std::shared_ptr<Connection> &c, const std::string &line) {
   Json request = Json::parse(line, nullptr, false);
   if (!request.is_object() || !request.contains("op")) return answer(c, fail("bad request"));
-  const std::string op = request.value("op", "");
-  if (op == "windows") return answer(c, c->host->describe_windows());
-  if (op == "menus") return answer(c, c->host->describe_menus());
-  if (op == "links") return answer(c, c->host->opened_links());
-  if (op == "menu") {
-    c->host->choose_menu(request.value("id", ""));
+  Expected<std::string> op = text(request, "op");
+  if (!op) return answer(c, fail(op.error()));
+  if (*op == "windows") return answer(c, c->host->describe_windows());
+  if (*op == "menus") return answer(c, c->host->describe_menus());
+  if (*op == "links") return answer(c, c->host->opened_links());
+  if (*op == "menu") {
+    Expected<std::string> id = text(request, "id");
+    if (!id) return answer(c, fail(id.error()));
+    c->host->choose_menu(*id);
     return answer(c, Json(nullptr));
   }
-  if (op == "eval") {
-    c->host->evaluate(request.value("label", ""), request.value("js", ""),
-                      [c](Expected<Json> result) { answer(c, result); });
-    return;
+  if (*op == "eval" || *op == "snapshot") {
+    Expected<std::string> label = text(request, "label");
+    Expected<std::string> argument = text(request, *op == "eval" ? "js" : "png");
+    if (!label) return answer(c, fail(label.error()));
+    if (!argument) return answer(c, fail(argument.error()));
+    auto done = [c](Expected<Json> result) { answer(c, result); };
+    if (*op == "eval") return c->host->evaluate(*label, *argument, done);
+    return c->host->snapshot(*label, *argument, done);
   }
-  if (op == "snapshot") {
-    c->host->snapshot(request.value("label", ""), request.value("png", ""),
-                      [c](Expected<Json> result) { answer(c, result); });
-    return;
-  }
-  answer(c, fail("unknown op " + op));
+  answer(c, fail("unknown op " + *op));
 }
 
 void on_line(GObject *source, GAsyncResult *res, gpointer data) {
