@@ -93,8 +93,19 @@ int main(int argc, char **argv) {
 #endif
   lumoth::UpdateService updates(updater, config->version);
   lumoth::ProcessControl process(args);
+  lumoth::AppHandlers handlers = app.handlers(*config);
+#ifdef LUMOTH_TEST_DOOR
+  // Every set-up step now falls back where the desktop refuses it, so the
+  // end-to-end test of a failing set-up needs a step that fails on request.
+  if (const char *reason = std::getenv("LUMOTH_TEST_SETUP_FAILURE")) {
+    handlers.setup = [setup = std::move(handlers.setup), why = std::string(reason)](lumoth::Shell &shell) {
+      if (lumoth::Status ready = setup(shell); !ready) return ready;
+      return lumoth::Status(lumoth::fail(why));
+    };
+  }
+#endif
   lumoth::Expected<int> status = lumoth::run_gtk_shell(
-      *config, profile, {.updates = &updates, .process = &process}, app.handlers(*config));
+      *config, profile, {.updates = &updates, .process = &process}, std::move(handlers));
   if (!status) {
     std::cerr << "运行桌宠失败: " << status.error() << "\n";
     return kStartFailure;

@@ -51,7 +51,7 @@ describe('native state, menus and window events', () => {
     assert.deepEqual(menus.app.map((m) => m.text), ['Lumoth', '编辑']);
     assert.deepEqual(menus.status.map((m) => m.id), ['open', 'interact', 'visible', 'quit']);
     assert.equal(menus.statusIcon, true);
-    assert.equal(menus.statusTitle, 'Lumoth');
+    assert.equal(menus.statusTitle, 'Lumoth · qa-a');
   });
 
   it('keeps the application menu in the title bar: the page has the panel’s whole height', async () => {

@@ -74,15 +74,16 @@ describe('start order', () => {
 });
 
 describe('a failing set-up step', () => {
-  it('ends the program with the start failure and its reason', async () => {
+  // A limit only so that a program that never ends fails the test instead of hanging the run.
+  it('ends the program with the start failure and its reason', { timeout: 120000 }, async () => {
     const display = await startDisplay();
     const home = fs.mkdtempSync(path.join(os.tmpdir(), 'lumoth-e2e-'));
     fs.mkdirSync(path.join(home, 'config'), { recursive: true });
-    // The status icon's file goes under the runtime folder: a plain file in its place.
-    fs.writeFileSync(path.join(home, 'app.lumoth.desktop'), 'not a folder');
     try {
+      // The test build fails its set-up on request, after every real step has run.
+      const env = { LUMOTH_TEST_SETUP_FAILURE: 'the step asked to fail' };
       const proc = spawn(path.join(buildDir, 'lumoth-test'), [], {
-        env: programEnv({ display, home, port: await freePort() }),
+        env: programEnv({ display, home, port: await freePort(), env }),
         stdio: ['ignore', 'pipe', 'pipe'],
       });
       let output = '';
@@ -90,7 +91,7 @@ describe('a failing set-up step', () => {
       proc.stderr.on('data', (d) => (output += d));
       const code = await new Promise((resolve) => proc.once('exit', resolve));
       assert.equal(code, 101, output);
-      assert.match(output, /运行桌宠失败: set-up failed: /);
+      assert.match(output, /运行桌宠失败: set-up failed: the step asked to fail/);
     } finally {
       await display.stop();
     }
