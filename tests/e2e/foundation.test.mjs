@@ -138,6 +138,7 @@ describe('the program starts its three windows', () => {
   });
 
   it('delivers every event of a batch when one of them has a quote in its name', async () => {
+    await waitForPage(app.door, 'pet');
     // Emitted in one go: the first dispatch keeps the lane busy, the others wait and go out as one batch.
     await app.door.eval(
       'pet',
