@@ -62,7 +62,8 @@ public:
   template <class... Args>
   explicit FrameWatch(Args &&...args) : next_(std::forward<Args>(args)...), headers_(0) {}
 
-  // Called inside the read that brought the header: it must not start I/O.
+  // `on_oversize` runs inside the read that brought the header, so it must
+  // start no I/O itself.
   void watch(std::uint64_t limit, std::function<void(DeclaredOversize)> on_oversize) {
     headers_ = FrameHeaders(limit);
     on_oversize_ = std::move(on_oversize);
