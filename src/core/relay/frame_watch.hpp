@@ -5,10 +5,11 @@
 // message only as its bytes come, and a server may promise far more than it
 // ever sends.
 
+#include <boost/asio/associated_allocator.hpp>
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
-#include <boost/asio/bind_executor.hpp>
 #include <boost/asio/buffer.hpp>
+#include <boost/asio/detail/handler_cont_helpers.hpp>
 #include <boost/beast/core/role.hpp>
 #include <boost/beast/websocket/teardown.hpp>
 #include <cstddef>
@@ -76,14 +77,7 @@ public:
   template <class Buffers, class Handler> auto async_read_some(const Buffers &buffers, Handler &&handler) {
     return boost::asio::async_initiate<Handler, void(boost::system::error_code, std::size_t)>(
         [this](auto done, const Buffers &into) {
-          auto executor = boost::asio::get_associated_executor(done, next_.get_executor());
-          next_.async_read_some(
-              into, boost::asio::bind_executor(
-                        executor, [this, into, done = std::move(done)](boost::system::error_code ec,
-                                                                       std::size_t size) mutable {
-                          follow(into, size);
-                          std::move(done)(ec, size);
-                        }));
+          next_.async_read_some(into, Followed<Buffers, decltype(done)>{this, into, std::move(done)});
         },
         handler, buffers);
   }
@@ -93,6 +87,31 @@ public:
   }
 
 private:
+  // The read's completion: follows the bytes, then hands on. It keeps the
+  // handler's executor, allocator and continuation hint, so that Beast's
+  // reads are scheduled as they would be without this layer.
+  template <class Buffers, class Handler> struct Followed {
+    FrameWatch *watch;
+    Buffers into;
+    Handler done;
+
+    using executor_type = boost::asio::associated_executor_t<Handler, typename Next::executor_type>;
+    using allocator_type = boost::asio::associated_allocator_t<Handler>;
+    executor_type get_executor() const noexcept {
+      return boost::asio::get_associated_executor(done, watch->next_.get_executor());
+    }
+    allocator_type get_allocator() const noexcept { return boost::asio::get_associated_allocator(done); }
+
+    void operator()(boost::system::error_code ec, std::size_t size) {
+      watch->follow(into, size);
+      std::move(done)(ec, size);
+    }
+
+    friend bool asio_handler_is_continuation(Followed *self) {
+      return boost_asio_handler_cont_helpers::is_continuation(self->done);
+    }
+  };
+
   template <class Buffers> void follow(const Buffers &read, std::size_t size) {
     for (auto it = boost::asio::buffer_sequence_begin(read);
          size > 0 && it != boost::asio::buffer_sequence_end(read); ++it) {
