@@ -5,6 +5,7 @@
 
 #include "core/relay/in_flight.hpp"
 #include "core/relay/opening.hpp"
+#include "support/raw_ws_peer.hpp"
 #include "support/transport_harness.hpp"
 #include "support/ws_test_server.hpp"
 
@@ -42,6 +43,43 @@ std::shared_ptr<TestPeer> open_connection(TransportHarness &harness, TestRelaySe
   auto outcome = reply.get();
   EXPECT_TRUE(outcome.ok()) << error_of(outcome);
   return outcome.ok() ? peer : nullptr;
+}
+
+// An attempt toward `listener`: its answer to come, and the server's side of
+// the TCP connection, nothing read from it yet.
+struct RawOpening {
+  std::future<Expected<Json>> reply;
+  std::unique_ptr<RawPeer> peer;
+};
+
+RawOpening begin_raw_opening(TransportHarness &harness, RawListener &listener) {
+  harness.set_server(listener.base_address());
+  auto reply = harness.open_async();
+  return {std::move(reply), listener.accept()};
+}
+
+// Opens a connection to `listener` through the whole opening exchange, the
+// test writing the server's side byte by byte.
+std::unique_ptr<RawPeer> open_raw_connection(TransportHarness &harness, RawListener &listener) {
+  auto [reply, peer] = begin_raw_opening(harness, listener);
+  if (!peer || !peer->handshake() || !peer->send_text(kChallenge)) return nullptr;
+  auto auth = peer->next_frame();
+  EXPECT_TRUE(auth && auth->opcode == 1 && auth->fin);
+  EXPECT_EQ(auth ? auth->payload : "", kAuthVisible);
+  if (reply.wait_for(5s) != std::future_status::ready) return nullptr;
+  auto outcome = reply.get();
+  EXPECT_TRUE(outcome.ok()) << error_of(outcome);
+  return outcome.ok() ? std::move(peer) : nullptr;
+}
+
+// Limits that never end a connection during a test: whatever ends it is
+// what the test is about.
+TransportOptions patient_options() {
+  TransportOptions options = quick_options();
+  options.ping_after_idle = 1h;
+  options.pong_limit = 1h;
+  options.close_limit = 1h;
+  return options;
 }
 
 // Makes the server stop reading once it has read one last text.
@@ -198,9 +236,7 @@ TEST_F(Transport, CloseWhileWaitingForTheGreetingEndsTheAttemptAsReplaced) {
   auto reply = harness.open_async();
   auto peer = server.accept();
   ASSERT_TRUE(peer);
-  // The server's side of the handshake is done; give the client the moment
-  // it needs to read the answer and start waiting for the greeting.
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(harness.phases.wait_for(1, RelayPhase::AwaitingGreeting));
   EXPECT_TRUE(harness.close().ok());
   peer->send_text(kChallenge);
   auto auth = peer->next();
@@ -211,6 +247,22 @@ TEST_F(Transport, CloseWhileWaitingForTheGreetingEndsTheAttemptAsReplaced) {
   EXPECT_FALSE(peer->next(100ms)); // dropped without a close frame
   EXPECT_EQ(error_of(harness.send(Json::object())), "连接已断开");
   EXPECT_EQ(closed_events(harness.shell), 0u);
+}
+
+// The generation changes while the server still owes the handshake's answer:
+// the attempt goes without a byte, neither the auth message nor a close frame.
+TEST_F(Transport, AnAttemptReplacedDuringTheHandshakeWritesNothing) {
+  RawListener listener;
+  auto [reply, peer] = begin_raw_opening(harness, listener);
+  ASSERT_TRUE(peer);
+  ASSERT_TRUE(peer->read_request()); // the client now waits for the answer
+  ASSERT_TRUE(harness.close().ok());
+  ASSERT_TRUE(peer->accept_request());
+  peer->send_text(kChallenge); // may find the connection gone already
+  EXPECT_EQ(error_of(reply.get()), "连接已更换");
+  EXPECT_TRUE(peer->wait_ended());
+  EXPECT_EQ(peer->unread(), "");
+  EXPECT_FALSE(harness.link.has_outbox());
 }
 
 TEST_F(Transport, ConnectThatNeverCompletesTimesOut) {
@@ -322,8 +374,69 @@ TEST_F(Transport, ForwardsATextOfExactlyTheLimitAndEndsOnALongerOne) {
   EXPECT_EQ(close->kind, Frame::Kind::Close);
   EXPECT_EQ(close->close_code, -1); // no status code
   EXPECT_EQ(error_of(harness.send(Json::object())), "连接已断开");
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(harness.phases.wait_for(1, RelayPhase::Finished));
   EXPECT_EQ(closed_events(harness.shell), 1u);
+}
+
+// A header that declares more than the limit and then nothing: the text is
+// refused from its header, after the texts that came before it.
+struct DeclaredCase {
+  const char *name;
+  std::vector<std::string> before; // whole texts ahead of it
+  std::string bytes;               // then these, and silence
+  friend void PrintTo(const DeclaredCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class DeclaredOversize : public testing::TestWithParam<DeclaredCase> {};
+
+TEST_P(DeclaredOversize, EndsTheConnectionWithoutWaitingForTheBytes) {
+  const DeclaredCase &c = GetParam();
+  TransportHarness harness(patient_options());
+  RawListener listener;
+  auto peer = open_raw_connection(harness, listener);
+  ASSERT_TRUE(peer);
+  std::string bytes;
+  for (const std::string &text : c.before)
+    bytes += server_frame(1, text);
+  ASSERT_TRUE(peer->write(bytes + c.bytes));
+  ASSERT_TRUE(harness.shell.wait_for_wires(c.before.size() + 1));
+  auto wires = harness.shell.wires();
+  ASSERT_EQ(wires.size(), c.before.size() + 1);
+  for (std::size_t i = 0; i < c.before.size(); ++i)
+    EXPECT_EQ(wires[i], Json::parse(c.before[i]));
+  EXPECT_EQ(wires.back(), Json({{"type", "transport.closed"}}));
+  EXPECT_EQ(error_of(harness.send(Json::object())), "连接已断开");
+  auto close = peer->next_frame();
+  while (close && close->opcode == 10)
+    close = peer->next_frame(); // the answer to a ping inside
+  ASSERT_TRUE(close);
+  EXPECT_EQ(close->opcode, 8);
+  EXPECT_EQ(close->payload, ""); // as for a longer text that came whole
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DeclaredOversize,
+    testing::Values(
+        DeclaredCase{"TwoToThe62", {}, frame_header(1, 1ull << 62)},
+        DeclaredCase{"OneByteOverTheLimit", {}, frame_header(1, 4'194'305)},
+        DeclaredCase{"AfterTexts", {R"({"type":"a"})", R"({"type":"b"})"}, frame_header(1, 1ull << 62)},
+        DeclaredCase{"AfterAPingInside",
+                     {R"({"type":"a"})"},
+                     frame_header(1, 3, false) + "[1," + server_frame(9, "p") + frame_header(0, 1ull << 62)},
+        // The first piece, whole, stays below; the next one's header passes the limit.
+        DeclaredCase{
+            "InPieces", {}, server_frame(1, std::string(4'194'300, 'a'), false) + frame_header(0, 5)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Transport, AGreetingHeaderOverTheLimitFailsTheOpeningAtOnce) {
+  RawListener listener;
+  auto [reply, peer] = begin_raw_opening(harness, listener);
+  ASSERT_TRUE(peer);
+  ASSERT_TRUE(peer->handshake());
+  ASSERT_TRUE(peer->write(frame_header(1, 1ull << 62)));
+  // At the greeting limit it would be "NETWORK_ERROR".
+  EXPECT_EQ(error_of(reply.get()), "UPDATE_REQUIRED");
+  EXPECT_TRUE(peer->wait_ended());
 }
 
 TEST_F(Transport, DropsTextsThatAreNotJsonAndIgnoresBinaryFrames) {
@@ -334,8 +447,8 @@ TEST_F(Transport, DropsTextsThatAreNotJsonAndIgnoresBinaryFrames) {
   peer->send_binary(R"({"type":"binary"})");
   peer->send_pong("p");
   peer->send_text(R"({"type":"after"})");
+  // Texts are handled in order: once "after" is in, those before it are done.
   ASSERT_TRUE(harness.shell.wait_for_wires(1));
-  std::this_thread::sleep_for(100ms);
   auto wires = harness.shell.wires();
   ASSERT_EQ(wires.size(), 1u);
   EXPECT_EQ(type_of(wires[0]), "after");
@@ -348,8 +461,7 @@ TEST_F(Transport, IgnoresBinaryMessagesOfAnySize) {
   ASSERT_TRUE(peer);
   ASSERT_TRUE(peer->send_binary(std::string(5 * 1024 * 1024, 'b')));
   peer->send_text(R"({"type":"after"})");
-  ASSERT_TRUE(harness.shell.wait_for_wires(1, 10s));
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(harness.shell.wait_for_wires(1, 10s)); // in order: the binary one is done
   auto wires = harness.shell.wires();
   ASSERT_EQ(wires.size(), 1u);
   EXPECT_EQ(type_of(wires[0]), "after");
@@ -363,8 +475,7 @@ TEST_F(Transport, DropsTextsNestedTooDeeplyToHandSafely) {
   peer->send_text(std::string(2'000'000, '[') + std::string(2'000'000, ']'));
   std::string deepest_kept = std::string(127, '[') + R"({"type":"deep"})" + std::string(127, ']');
   peer->send_text(deepest_kept);
-  ASSERT_TRUE(harness.shell.wait_for_wires(1));
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(harness.shell.wait_for_wires(1)); // in order: the deeper one is done
   auto wires = harness.shell.wires();
   ASSERT_EQ(wires.size(), 1u);
   EXPECT_EQ(wires[0], Json::parse(deepest_kept));
@@ -406,7 +517,7 @@ TEST_F(Transport, SocketCloseFlushesTheQueueThenClosesWithoutAnEvent) {
   EXPECT_EQ(close->kind, Frame::Kind::Close);
   EXPECT_EQ(close->close_code, -1);
   EXPECT_TRUE(peer->wait_ended());
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(harness.phases.wait_for(1, RelayPhase::Finished));
   EXPECT_EQ(closed_events(harness.shell), 0u);
 }
 
@@ -427,21 +538,89 @@ TEST_F(Transport, ServerClosingEmptiesTheOutboxBeforeTransportClosed) {
 
 // The program decides to end (here: an oversized text) while the server
 // never answers the close frame: sends are refused and the page learns of
-// the end at once, not after the wait for the close reply.
-TEST_F(Transport, AnEndingConnectionIsReportedWithoutWaitingForTheCloseReply) {
-  TestRelayServer server;
-  auto peer = connect(server);
+// the end while the client still waits for the close reply.
+TEST(TransportEnding, AnEndingConnectionIsReportedWithoutWaitingForTheCloseReply) {
+  TransportHarness harness(patient_options());
+  RawListener listener;
+  auto peer = open_raw_connection(harness, listener);
   ASSERT_TRUE(peer);
-  ASSERT_TRUE(stop_server_reading(harness, *peer));
-  auto decided = Clock::now();
   ASSERT_TRUE(peer->send_text(json_string_of_size(4'194'305)));
-  ASSERT_TRUE(harness.shell.wait_for_wires(1, harness.link.options().close_limit / 2));
-  EXPECT_LT(Clock::now() - decided, harness.link.options().close_limit / 2);
+  ASSERT_TRUE(harness.shell.wait_for_wires(1));
   EXPECT_EQ(harness.shell.wires()[0], Json({{"type", "transport.closed"}}));
   EXPECT_EQ(error_of(harness.send(Json{{"after", "end"}})), "连接已断开");
   EXPECT_FALSE(harness.link.has_outbox());
-  std::this_thread::sleep_for(harness.link.options().close_limit + 500ms);
+  // The close frame is out and unanswered, and the client holds the socket.
+  auto close = peer->next_frame();
+  ASSERT_TRUE(close);
+  EXPECT_EQ(close->opcode, 8);
+  EXPECT_EQ(close->payload, ""); // no status code
+  EXPECT_FALSE(peer->ended_now());
+  EXPECT_FALSE(harness.phases.wait_for(1, RelayPhase::Finished, 0ms));
+  // Once the server lets the connection go, it ends without a second report.
+  peer.reset();
+  ASSERT_TRUE(harness.phases.wait_for(1, RelayPhase::Finished));
   EXPECT_EQ(closed_events(harness.shell), 1u);
+}
+
+// The server closes (1001) and then reads nothing more while it keeps TCP
+// open: the close frame is the end, reported at once; the client's reply
+// stands, and the client keeps the socket for the close reply's wait.
+TEST(TransportEnding, AServerCloseFrameEndsTheConnectionAtOnce) {
+  TransportHarness harness(patient_options());
+  RawListener listener;
+  auto peer = open_raw_connection(harness, listener);
+  ASSERT_TRUE(peer);
+  ASSERT_TRUE(peer->write(close_frame(1001, "going away")));
+  ASSERT_TRUE(harness.shell.wait_for_wires(1));
+  EXPECT_EQ(harness.shell.wires()[0], Json({{"type", "transport.closed"}}));
+  EXPECT_FALSE(harness.link.has_outbox());
+  EXPECT_EQ(error_of(harness.send(Json::object())), "连接已断开");
+  auto reply = peer->next_frame();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->opcode, 8);
+  EXPECT_EQ(reply->payload.substr(0, 2), "\x03\xe9"); // 1001 again
+  EXPECT_FALSE(peer->ended_now());
+}
+
+// The same close frame while the client's writes are stuck behind a server
+// that reads nothing: the reply cannot go out, so the socket goes at the
+// close limit.
+TEST(TransportEnding, AServerCloseFrameBehindAStuckWriteEndsAtTheCloseLimit) {
+  TransportOptions options = patient_options();
+  options.close_limit = quick_options().close_limit;
+  TransportHarness harness(options);
+  RawListener listener(4096);
+  auto peer = open_raw_connection(harness, listener);
+  ASSERT_TRUE(peer);
+  const Json big = Json::parse(json_string_of_size(200'000));
+  bool full = false;
+  for (int i = 0; i < 2000 && !full; ++i)
+    full = error_of(harness.send(big)) == "发送队列已满或已断开";
+  ASSERT_TRUE(full); // the task is stuck in a write
+  ASSERT_TRUE(peer->write(close_frame(1001)));
+  ASSERT_TRUE(harness.shell.wait_for_wires(1));
+  EXPECT_EQ(harness.shell.wires()[0], Json({{"type", "transport.closed"}}));
+  EXPECT_EQ(error_of(harness.send(Json::object())), "连接已断开");
+  EXPECT_TRUE(peer->wait_ended(harness.link.options().close_limit * 5));
+  EXPECT_EQ(closed_events(harness.shell), 1u);
+}
+
+// Each text goes out as one final text frame, whatever its size, for a
+// relay that reads frame by frame.
+TEST(TransportFrames, EachTextGoesOutAsOneFrame) {
+  TransportHarness harness;
+  RawListener listener;
+  auto peer = open_raw_connection(harness, listener); // checks the auth message's frame too
+  ASSERT_TRUE(peer);
+  for (std::size_t size : {2u, 4'096u, 4'097u, 100'000u, 262'144u}) {
+    const std::string text = json_string_of_size(size);
+    ASSERT_TRUE(harness.send(Json::parse(text)).ok()) << size;
+    auto frame = peer->next_frame();
+    ASSERT_TRUE(frame) << size;
+    EXPECT_TRUE(frame->fin) << size;
+    EXPECT_EQ(frame->opcode, 1) << size;
+    EXPECT_EQ(frame->payload, text) << size;
+  }
 }
 
 TEST_F(Transport, ServerDroppingTheConnectionGivesTransportClosed) {
@@ -470,9 +649,9 @@ TEST_F(Transport, ANewerOpenReplacesTheCurrentConnection) {
   auto sent = second->next();
   ASSERT_TRUE(sent);
   EXPECT_EQ(sent->payload, R"({"to":"second"})");
+  ASSERT_TRUE(harness.phases.wait_for(1, RelayPhase::Finished)); // the first one's end is behind us
   second->send_text(R"({"type":"from.second"})");
   ASSERT_TRUE(harness.shell.wait_for_wires(1));
-  std::this_thread::sleep_for(100ms);
   auto wires = harness.shell.wires();
   ASSERT_EQ(wires.size(), 1u);
   EXPECT_EQ(type_of(wires[0]), "from.second");
@@ -508,8 +687,7 @@ TEST_P(Flood, ReadingPausesWhileThePageSideIsBehindAndNothingIsLost) {
   });
   // Nothing is delivered yet (the main thread's tasks wait): the task stops
   // reading at the limit and leaves the rest to TCP.
-  ASSERT_TRUE(harness.shell.wait_for_wires(c.emitted_before_pause, 10s));
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(harness.phases.wait_until_reading_paused());
   EXPECT_EQ(harness.shell.wires().size(), c.emitted_before_pause);
   // As the page side takes them, reading resumes until every text is in.
   auto deadline = Clock::now() + 30s;

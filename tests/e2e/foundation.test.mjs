@@ -137,6 +137,33 @@ describe('the program starts its three windows', () => {
     assert.equal(received, 'same');
   });
 
+  it('delivers every event of a batch when one of them has a quote in its name', async () => {
+    await waitForPage(app.door, 'pet');
+    // Emitted in one go: the first dispatch keeps the lane busy, the others wait and go out as one batch.
+    await app.door.eval(
+      'pet',
+      `const lumoth = window.__LUMOTH_INTERNALS__;
+       const seen = (window.__laneSeen = []);
+       for (const name of ['lane-check', 'bad"name']) lumoth.listen(name, (n) => seen.push(name + ' ' + n));
+       const sent = [];
+       for (let n = 0; n < 51; n++)
+         sent.push(lumoth.builtin('event_emit_to', { label: 'pet', event: n === 25 ? 'bad"name' : 'lane-check', payload: n }));
+       await Promise.all(sent);
+       return true;`,
+    );
+    const seen = await waitFor(
+      async () => {
+        const s = await app.door.eval('pet', 'return window.__laneSeen');
+        return s.length >= 51 && s;
+      },
+      { what: 'all 51 events in the pet' },
+    );
+    assert.deepEqual(
+      seen,
+      Array.from({ length: 51 }, (_, n) => `${n === 25 ? 'bad"name' : 'lane-check'} ${n}`),
+    );
+  });
+
   it('hands a published snapshot to the panel and the pet as the manager wrote it, and answers it to get_snapshot', async () => {
     const listen = `window.__seenSnapshots = [];
        window.__snapshotListener ??= window.__LUMOTH_INTERNALS__.listen('snapshot', (s) => window.__seenSnapshots.push(JSON.stringify(s)));

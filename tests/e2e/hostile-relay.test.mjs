@@ -1,13 +1,17 @@
 // The real program against a scripted relay on loopback that misbehaves:
-// it closes in place of the greeting, ignores the program's close frame, or
-// pushes a burst of messages at once.
+// it closes in place of the greeting, ignores the program's close frame,
+// closes and then reads nothing more, or pushes a burst of messages at once.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
+import { randomUUID } from 'node:crypto';
 import { root, startApp, startDisplay, waitFor, waitForPage } from './harness.mjs';
+import { Copy } from './pair.mjs';
+import { Client } from './relay-client.mjs';
+import { startTestRelay } from '../../tools/test-relay.mjs';
 
 const { WebSocketServer } = createRequire(path.join(root, 'web/package.json'))('ws');
 const APP_ID = 'app.lumoth.desktop';
@@ -94,6 +98,47 @@ describe('a misbehaving relay', () => {
       // The usual retry follows: a new connection arrives.
       await waitFor(() => relay.connections.length >= 2, { what: 'the reconnection' });
     } finally {
+      await app.stop();
+      await relay.close();
+    }
+  });
+
+  it('takes a close frame followed by silence as the end, reconnects at once and delivers what is sent next', async () => {
+    const relay = await startTestRelay({ port: 0 });
+    const { app } = await startWithRelay(display, relay);
+    const partner = [];
+    try {
+      const copy = new Copy(app, 'default');
+      await copy.until((s) => s.connected, 'connected');
+      const me = relay.users.find((u) => u.socket).id;
+      partner.push(await Client.open(relay));
+      await partner[0].next('state');
+      await copy.control({ op: 'pair.create' });
+      const { code } = await copy.until((s) => s.code, 'a pairing code');
+      assert.equal((await partner[0].request({ op: 'pair.request', code })).ok, true);
+      const { request } = await copy.until((s) => s.request?.role === 'owner', 'the pending request');
+      await copy.control({ op: 'pair.confirm', requestId: request.id });
+      await copy.until((s) => s.paired && s.peerOnline, 'paired');
+
+      // The relay says goodbye (1001), then reads nothing more and keeps TCP open.
+      const old = relay.user(me).socket;
+      relay.nextUser(me);
+      old._socket.pause();
+      old.close(1001, 'going away');
+      await waitFor(() => relay.user(me).socket && relay.user(me).socket !== old, {
+        what: 'a new connection',
+        timeout: 5000,
+        interval: 20,
+      });
+      await copy.until((s) => s.connected && s.peerOnline, 'connected again', 5000);
+      const hug = randomUUID();
+      const note = randomUUID();
+      await copy.control({ op: 'action.send', id: hug, kind: 'hug' });
+      await copy.control({ op: 'action.send', id: note, kind: 'note', text: '刚才断线了吗' });
+      await partner[0].next('action.received', (m) => m.action.id === hug);
+      await partner[0].next('letters.sync', (m) => m.actions.some((a) => a.id === note));
+    } finally {
+      partner[0]?.close();
       await app.stop();
       await relay.close();
     }

@@ -280,6 +280,10 @@ describe('a change of server while a connection attempt hangs', () => {
 
   it('shows the new address at once and connects to it without waiting for the old attempt', async () => {
     await waitFor(() => held.length > 0, { what: 'the attempt on the silent server' });
+    // The old attempt gives up at its own connect limit and lets go of its
+    // socket (read on, so that its end is seen).
+    const oldAttemptEnded = new Promise((resolve) => held[0].once('close', resolve));
+    held[0].resume();
     await copy.until((s) => s.connecting && !s.connected, 'connecting');
     const asked = Date.now();
     await copy.control({ op: 'server.change', server: relay.url });
@@ -288,7 +292,10 @@ describe('a change of server while a connection attempt hangs', () => {
     assert.ok(Date.now() - asked < 5000, `connected after ${Date.now() - asked} ms`);
     assert.equal(s.server, relay.url);
     // The old attempt ends later on its own; it leaves no error on the new address.
-    await new Promise((resolve) => setTimeout(resolve, 11000));
+    await oldAttemptEnded;
+    // Its answer went to the manager page right after the socket: a round
+    // trip through that page comes after it.
+    await copy.app.door.eval('manager', 'return true');
     const later = await copy.snapshot();
     assert.equal(later.connected, true);
     assert.equal(later.error, undefined);

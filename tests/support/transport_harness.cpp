@@ -1,5 +1,7 @@
 #include "support/transport_harness.hpp"
 
+#include <algorithm>
+
 namespace lumoth::test {
 
 void GateShell::emit_to(const std::string &label, const std::string &event, const Json &payload) {
@@ -76,7 +78,39 @@ TransportOptions quick_options() {
   return options;
 }
 
-TransportHarness::TransportHarness(TransportOptions options) : link(std::move(options)) { runtime.start(); }
+TransportOptions PhaseLog::observing(TransportOptions options) {
+  options.on_phase = [this](std::uint64_t number, RelayPhase phase) {
+    {
+      std::lock_guard lock(mutex_);
+      entered_.emplace_back(number, phase);
+    }
+    changed_.notify_all();
+  };
+  options.on_reading_paused = [this](std::uint64_t) {
+    {
+      std::lock_guard lock(mutex_);
+      ++pauses_;
+    }
+    changed_.notify_all();
+  };
+  return options;
+}
+
+bool PhaseLog::wait_for(std::uint64_t number, RelayPhase phase, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] {
+    return std::find(entered_.begin(), entered_.end(), std::pair{number, phase}) != entered_.end();
+  });
+}
+
+bool PhaseLog::wait_until_reading_paused(std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return pauses_ > 0; });
+}
+
+TransportHarness::TransportHarness(TransportOptions options) : link(phases.observing(std::move(options))) {
+  runtime.start();
+}
 
 TransportHarness::~TransportHarness() {
   shell.release();

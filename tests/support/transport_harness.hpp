@@ -8,6 +8,8 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "core/relay/async_runtime.hpp"
 #include "core/relay/relay_link.hpp"
@@ -53,6 +55,23 @@ private:
 // Short limits so that time-outs are tested in a second or two.
 TransportOptions quick_options();
 
+// What the connections reported of themselves through the options' observers.
+class PhaseLog {
+public:
+  // The options with observers that report here.
+  TransportOptions observing(TransportOptions options);
+  // Waits until attempt `number` has entered `phase`.
+  bool wait_for(std::uint64_t number, RelayPhase phase, std::chrono::milliseconds timeout = 5s) const;
+  // Waits until a connection has stopped reading for the page side.
+  bool wait_until_reading_paused(std::chrono::milliseconds timeout = 10s) const;
+
+private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<std::pair<std::uint64_t, RelayPhase>> entered_;
+  std::size_t pauses_ = 0;
+};
+
 class TransportHarness {
 public:
   explicit TransportHarness(TransportOptions options = quick_options());
@@ -66,6 +85,7 @@ public:
   Expected<Json> close(const std::string &label = "manager");
 
   GateShell shell;
+  PhaseLog phases;
   RelayLink link;
   AsyncRuntime runtime; // last: stopped before the link and the shell go
 

@@ -20,6 +20,7 @@
 #include "core/json.hpp"
 #include "core/json_text.hpp"
 #include "core/relay/endpoint.hpp"
+#include "core/relay/frame_watch.hpp"
 #include "core/relay/in_flight.hpp"
 #include "core/relay/opening.hpp"
 #include "core/relay/relay_link.hpp"
@@ -39,19 +40,12 @@ using error_code = boost::system::error_code;
 using Strand = net::strand<net::io_context::executor_type>;
 using Clock = std::chrono::steady_clock;
 
-using PlainStream = websocket::stream<tcp::socket>;
-using TlsStream = websocket::stream<beast::ssl_stream<tcp::socket>>;
+using PlainStream = websocket::stream<FrameWatch<tcp::socket>>;
+using TlsStream = websocket::stream<FrameWatch<beast::ssl_stream<tcp::socket>>>;
 
 constexpr const char *kWireEvent = "wire";
 
-enum class Phase {
-  Connecting,       // resolve, TCP, TLS, WebSocket handshake
-  AwaitingGreeting, // the server's first message
-  Greeted,          // writing the auth message, installing the outbox
-  Relaying,         // the relay task
-  Ending,           // reported to the page; closing the WebSocket
-  Finished,         // failed attempt or ended task: nothing more happens
-};
+using Phase = RelayPhase;
 
 // How a read of one server message ended.
 enum class Inbound { Message, Oversize, Error };
@@ -75,8 +69,12 @@ public:
         ws_(strand, layer...), resolver_(strand), timer_(strand), keep_alive_(strand) {}
 
   void start() {
+    ws_.next_layer().watch(kInboundLimit, [this](DeclaredOversize oversize) {
+      declared_ = oversize;
+      net::post(strand_, [self = self_()] { self->on_declared_oversize(); });
+    });
     if constexpr (std::is_same_v<Ws, TlsStream>) {
-      if (!expect_peer_name(ws_.next_layer().native_handle(), endpoint_.lookup_host).ok()) {
+      if (!expect_peer_name(ws_.next_layer().next_layer().native_handle(), endpoint_.lookup_host).ok()) {
         return fail(relay_text::kConnectFailed);
       }
     }
@@ -90,6 +88,11 @@ public:
 
 private:
   std::shared_ptr<Connection> self_() { return this->shared_from_this(); }
+
+  void enter(Phase phase) {
+    phase_ = phase;
+    if (const auto &observe = link_.options().on_phase) observe(number_, phase);
+  }
 
   // --- opening exchange ------------------------------------------------
 
@@ -118,8 +121,8 @@ private:
     error_code ignored;
     beast::get_lowest_layer(ws_).set_option(tcp::no_delay(true), ignored);
     if constexpr (std::is_same_v<Ws, TlsStream>) {
-      ws_.next_layer().async_handshake(net::ssl::stream_base::client,
-                                       [self = self_()](error_code ec) { self->on_tls_done(ec); });
+      ws_.next_layer().next_layer().async_handshake(
+          net::ssl::stream_base::client, [self = self_()](error_code ec) { self->on_tls_done(ec); });
     } else {
       websocket_handshake();
     }
@@ -145,9 +148,12 @@ private:
     // No limit inside Beast: read_next applies it, so that the close frame
     // for an oversized text is ours (one without a status code).
     ws_.read_message_max(0);
+    // Each text goes out as one frame: Beast would cut long ones into 4 KiB
+    // pieces, and a relay may read frame by frame.
+    ws_.auto_fragment(false);
     ws_.control_callback(
         [this](websocket::frame_type kind, beast::string_view payload) { on_control_frame(kind, payload); });
-    phase_ = Phase::AwaitingGreeting;
+    enter(Phase::AwaitingGreeting);
     timer_.expires_after(link_.options().greeting_limit);
     timer_.async_wait([self = self_()](error_code ec) {
       if (!ec && self->phase_ == Phase::AwaitingGreeting) self->fail(relay_text::kNetworkError);
@@ -160,6 +166,11 @@ private:
   // as for a connection that ended before the greeting. Beast itself
   // answers pings with the same payload and replies to a close.
   void on_control_frame(websocket::frame_type kind, beast::string_view payload) {
+    if (kind == websocket::frame_type::close && (phase_ == Phase::Relaying || phase_ == Phase::Greeted)) {
+      // Not from inside Beast's read, which goes on to write the reply.
+      net::post(strand_, [self = self_()] { self->on_peer_close(); });
+      return;
+    }
     if (phase_ == Phase::Relaying) {
       last_heard_ = Clock::now();
       if (kind == websocket::frame_type::pong) ping_sent_.reset();
@@ -167,7 +178,7 @@ private:
     }
     if (phase_ != Phase::AwaitingGreeting || kind == websocket::frame_type::close) return;
     std::string text(payload);
-    phase_ = Phase::Greeted;
+    enter(Phase::Greeted);
     // Not from inside Beast's read: the exchange continues from the strand.
     net::post(strand_, [self = self_(), text = std::move(text)] { self->on_greeting(text); });
   }
@@ -188,7 +199,7 @@ private:
     auto [sender, receiver] = make_text_queue(kOutboxCapacity);
     if (!link_.install_outbox(number_, std::move(sender))) return fail(relay_text::kReplaced);
     receiver_ = std::move(receiver);
-    phase_ = Phase::Relaying;
+    enter(Phase::Relaying);
     std::exchange(finish_, nullptr)(done());
     last_heard_ = Clock::now();
     keep_alive_after(link_.options().ping_after_idle);
@@ -196,6 +207,8 @@ private:
     if (held_read_) {
       HeldRead held = *std::exchange(held_read_, std::nullopt);
       on_inbound(held.kind, held.text);
+    } else if (peer_closed_) {
+      return on_peer_close(); // its read is still replying
     } else if (!reading_) {
       read_next();
     }
@@ -205,7 +218,7 @@ private:
   // A failed attempt drops the connection without a close frame.
   void fail(const char *message) {
     if (phase_ == Phase::Finished) return;
-    phase_ = Phase::Finished;
+    enter(Phase::Finished);
     timer_.cancel();
     resolver_.cancel();
     close_socket();
@@ -225,6 +238,9 @@ private:
 
   void on_read(error_code ec) {
     reading_ = false;
+    // The read that met the server's close frame ends with the closing
+    // handshake (or with the socket).
+    if (phase_ == Phase::Ending && peer_closed_) return on_closed();
     if (phase_ == Phase::Ending || phase_ == Phase::Finished) return;
     if (!ec) last_heard_ = Clock::now();
     // Past the greeting, binary messages are ignored whatever their size:
@@ -237,12 +253,14 @@ private:
       kind = Inbound::Oversize;
     } else if (!ws_.is_message_done()) {
       return read_next();
+    } else {
+      ++messages_done_;
     }
     switch (phase_) {
     case Phase::AwaitingGreeting:
       if (kind == Inbound::Error) return fail(relay_text::kNetworkError);
       if (kind == Inbound::Oversize) return fail(relay_text::kUpdateRequired);
-      phase_ = Phase::Greeted;
+      enter(Phase::Greeted);
       {
         std::string text = beast::buffers_to_string(inbound_.data());
         inbound_.consume(inbound_.size());
@@ -268,11 +286,36 @@ private:
       if (message) pause = hand_to_page(*message, inbound_.size());
     }
     inbound_.consume(inbound_.size());
+    if (declared_next() && declared_->text) return end();
     if (pause) {
       read_paused_ = true; // TCP now holds back the server
+      if (const auto &observe = link_.options().on_reading_paused) observe(number_);
       return;
     }
     read_next();
+  }
+
+  // Whether the message after those handled is one whose header declared
+  // more than the limit.
+  bool declared_next() const { return declared_ && declared_->message == messages_done_ + 1; }
+
+  // A header promised more than the limit: that message is refused as soon as
+  // the ones before it are handled, without waiting for its bytes. Past the
+  // greeting only texts count; binary messages are never kept.
+  void on_declared_oversize() {
+    if (!declared_next()) return; // the messages before it come first
+    switch (phase_) {
+    case Phase::AwaitingGreeting:
+      return fail(relay_text::kUpdateRequired);
+    case Phase::Greeted:
+      if (declared_->text) held_read_ = HeldRead{Inbound::Oversize, true};
+      return;
+    case Phase::Relaying:
+      if (declared_->text) end();
+      return;
+    default:
+      return;
+    }
   }
 
   // Emits one server message; answers whether reading must pause until the
@@ -364,20 +407,9 @@ private:
   // that no text is taken that would never be written; only then the
   // closing handshake, which may wait for the server's reply.
   void end() {
-    if (phase_ != Phase::Relaying) return;
-    phase_ = Phase::Ending;
-    keep_alive_.cancel();
-    if (link_.release_outbox_if_current(number_)) {
-      shell_.emit_to(kManager, kWireEvent, Json{{"type", "transport.closed"}});
-    }
-    receiver_ = TextReceiver();
+    if (!report_end()) return;
     if (!ws_.is_open()) return on_closed(); // the server closed first; Beast replied
-    // Beast's own limit only starts once the close frame is out; behind a
-    // write the server never reads, it would wait for good.
-    timer_.expires_after(link_.options().close_limit);
-    timer_.async_wait([self = self_()](error_code ec) {
-      if (!ec && self->phase_ == Phase::Ending) self->close_socket();
-    });
+    close_socket_at_limit();
     websocket::stream_base::timeout limits{};
     limits.handshake_timeout = link_.options().close_limit;
     limits.idle_timeout = websocket::stream_base::none();
@@ -386,9 +418,39 @@ private:
     ws_.async_close(websocket::close_reason{}, [self = self_()](error_code) { self->on_closed(); });
   }
 
+  // The server's close frame is the end: Beast writes the reply, then waits
+  // for the server to end TCP before the read completes, which a server that
+  // no longer reads may never do. The reply stands as Beast writes it.
+  void on_peer_close() {
+    peer_closed_ = true;
+    if (!report_end()) return; // Greeted: the end follows once the task runs
+    close_socket_at_limit();
+  }
+
+  // Moves to Ending; answers false when the connection was not relaying.
+  bool report_end() {
+    if (phase_ != Phase::Relaying) return false;
+    enter(Phase::Ending);
+    keep_alive_.cancel();
+    if (link_.release_outbox_if_current(number_)) {
+      shell_.emit_to(kManager, kWireEvent, Json{{"type", "transport.closed"}});
+    }
+    receiver_ = TextReceiver();
+    return true;
+  }
+
+  // Beast's own limit only starts once the close frame is out; behind a
+  // write the server never reads, it would wait for good.
+  void close_socket_at_limit() {
+    timer_.expires_after(link_.options().close_limit);
+    timer_.async_wait([self = self_()](error_code ec) {
+      if (!ec && self->phase_ == Phase::Ending) self->close_socket();
+    });
+  }
+
   void on_closed() {
     if (phase_ != Phase::Ending) return;
-    phase_ = Phase::Finished;
+    enter(Phase::Finished);
     timer_.cancel();
     close_socket();
   }
@@ -417,6 +479,9 @@ private:
   bool read_paused_ = false; // too many texts in flight to the page
   std::shared_ptr<InFlight> in_flight_ = std::make_shared<InFlight>();
   std::optional<HeldRead> held_read_;
+  bool peer_closed_ = false;        // the server's close frame came
+  std::uint64_t messages_done_ = 0; // data messages read whole, the greeting included
+  std::optional<DeclaredOversize> declared_;
 
   TextReceiver receiver_;
   std::string outgoing_;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,6 +33,17 @@ inline constexpr std::chrono::milliseconds kPingAfterIdle{10'000};
 // ...and with no pong this long after it the connection has failed.
 inline constexpr std::chrono::milliseconds kPongLimit{10'000};
 
+// The steps of one connection, in order; a failed attempt goes straight to
+// Finished.
+enum class RelayPhase {
+  Connecting,       // resolve, TCP, TLS, WebSocket handshake
+  AwaitingGreeting, // the server's first message
+  Greeted,          // writing the auth message, installing the outbox
+  Relaying,         // the relay task
+  Ending,           // reported to the page; closing the WebSocket
+  Finished,         // failed attempt or ended task: nothing more happens
+};
+
 struct TransportOptions {
   // Name resolution, TCP, TLS and the WebSocket handshake together.
   std::chrono::milliseconds connect_limit{10'000};
@@ -44,6 +56,10 @@ struct TransportOptions {
   std::chrono::milliseconds pong_limit{kPongLimit};
   // Extra trusted roots (PEM). Test code only: the program never sets it.
   std::vector<std::string> extra_roots_pem;
+  // Test code only: called on the connection's strand when attempt `number`
+  // enters a phase, and when it stops reading because the page side is behind.
+  std::function<void(std::uint64_t number, RelayPhase phase)> on_phase;
+  std::function<void(std::uint64_t number)> on_reading_paused;
 };
 
 class RelayLink {

@@ -1,5 +1,6 @@
 #include "shell/gtk/event_lanes.hpp"
 
+#include "core/json.hpp"
 #include "shell/gtk/navigation.hpp"
 
 namespace lumoth::gtk {
@@ -74,10 +75,10 @@ void EventLanes::dispatch_queued(Lane &lane) {
   events += '[';
   for (Queued &q : queued) {
     if (events.size() > 1) events += ',';
-    // Event names are the program's own, plain ASCII words.
-    events += '"';
-    events += q.event;
-    events += "\",";
+    // Written as JSON: any page may emit an event under any name, and one
+    // name that broke the array would lose the whole batch.
+    events += Json(q.event).dump(-1, ' ', false, Json::error_handler_t::replace);
+    events += ',';
     events += q.payload;
     in_flight->deliveries.push_back(std::move(q.delivery));
   }
