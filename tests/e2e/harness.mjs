@@ -322,10 +322,8 @@ export function processRole(pid, mainPid) {
   return name;
 }
 
-/** Runs a compositing manager on the display, as a desktop with transparency has. */
-export async function startCompositor(display) {
-  const proc = spawn('xcompmgr', ['-d', display.name], { stdio: 'ignore' });
-  // Ready once it owns the compositing-manager selection that GTK asks about.
+/** The window that owns the X selection `atom` on the display, 0 when none does. */
+export async function selectionOwner(display, atom) {
   const owner = [
     'import ctypes, ctypes.util, sys',
     'x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))',
@@ -333,9 +331,16 @@ export async function startCompositor(display) {
     'x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]',
     'x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]',
     'd = x.XOpenDisplay(sys.argv[1].encode())',
-    'print(x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_WM_CM_S0", 0)))',
+    'print(x.XGetSelectionOwner(d, x.XInternAtom(d, sys.argv[2].encode(), 0)))',
   ].join('\n');
-  await waitFor(async () => Number((await run('python3', ['-c', owner, display.name])).stdout) !== 0, {
+  return Number((await run('python3', ['-c', owner, display.name, atom])).stdout);
+}
+
+/** Runs a compositing manager on the display, as a desktop with transparency has. */
+export async function startCompositor(display) {
+  const proc = spawn('xcompmgr', ['-d', display.name], { stdio: 'ignore' });
+  // Ready once it owns the compositing-manager selection that GTK asks about.
+  await waitFor(async () => (await selectionOwner(display, '_NET_WM_CM_S0')) !== 0, {
     what: 'xcompmgr to take the compositing selection',
   });
   return {

@@ -6,7 +6,7 @@ import path from 'node:path';
 import readline from 'node:readline';
 import { after, afterEach, before, describe, it } from 'node:test';
 import { promisify } from 'node:util';
-import { clickAt, root, startApp, startDisplay, waitFor, waitForPage, xWindows } from './harness.mjs';
+import { clickAt, root, selectionOwner, startApp, startDisplay, waitFor, waitForPage, xWindows } from './harness.mjs';
 
 const run = promisify(execFile);
 
@@ -18,6 +18,8 @@ function helper(command, args, env) {
   const exited = new Promise((resolve) => proc.once('exit', resolve));
   return {
     lines,
+    /** How it ended (its exit code or signal), or null while it runs. */
+    ended: () => proc.exitCode ?? proc.signalCode,
     // A tray that is still going holds the X system tray's selection, and
     // the next test's tray then gives up.
     stop() {
@@ -55,10 +57,16 @@ describe('status icon', () => {
   });
 
   async function startTray() {
+    // The X server lets go of the last test's tray selection only once it has
+    // seen that tray's connection close, which can come after the tray's exit.
+    await waitFor(async () => (await selectionOwner(display, '_NET_SYSTEM_TRAY_S0')) === 0, {
+      what: "the last tray's selection to be free",
+    });
     tray = helper('trayer', ['--edge', 'top', '--align', 'left', '--widthtype', 'request', '--height', '32', '--SetDockType', 'false'], {
       DISPLAY: display.name,
     });
     trayWindow = await waitFor(async () => {
+      if (tray.ended() !== null) throw new Error(`the tray ended (${tray.ended()}) before it showed`);
       const { stdout } = await run('xwininfo', ['-root', '-tree', '-display', display.name]);
       const found = /(0x[0-9a-f]+) "panel": \("panel" "trayer"\)/.exec(stdout);
       return found && Number(found[1]);
