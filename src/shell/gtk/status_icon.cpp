@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "shell/gtk/icon_pixbuf.hpp"
+#include "shell/gtk/paths.hpp"
 
 // GtkStatusIcon is deprecated, yet it is the X system tray's only GTK 3
 // interface, and AppIndicator's own stand-in uses it too.
@@ -22,9 +23,9 @@ constexpr const char *kIconThemeName = "app.lumoth.Lumoth";
 // cache folder stands in where that one cannot be written (read-only or full).
 Expected<fs::path> write_picture(GdkPixbuf *pixbuf, const std::string &identifier) {
   std::string why = "no folder to write it to";
-  for (const char *base : {g_get_user_runtime_dir(), g_get_user_cache_dir()}) {
-    if (!base || !*base) continue;
-    const fs::path folder = fs::path(base) / identifier;
+  const fs::path runtime = runtime_dir();
+  for (const fs::path &folder : {runtime.empty() ? runtime : runtime / identifier, cache_dir(identifier)}) {
+    if (folder.empty()) continue;
     std::error_code ec;
     fs::create_directories(folder, ec);
     const fs::path file = folder / "status-icon.png";
