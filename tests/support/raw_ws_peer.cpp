@@ -103,10 +103,10 @@ bool RawPeer::read_request(std::chrono::milliseconds timeout) {
   return true;
 }
 
-bool RawPeer::accept_request() {
-  return write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-               "Sec-WebSocket-Accept: " +
-               accept_key(key_) + "\r\n\r\n");
+std::string RawPeer::accepting_answer() const {
+  return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+         "Sec-WebSocket-Accept: " +
+         accept_key(key_) + "\r\n\r\n";
 }
 
 bool RawPeer::write(std::string_view bytes) {

@@ -38,8 +38,10 @@ public:
 
   // Reads the client's opening request up to its blank line.
   bool read_request(std::chrono::milliseconds timeout = 5s);
-  // Answers the request read with "101 Switching Protocols".
-  bool accept_request();
+  // The bytes of "101 Switching Protocols" for the request read.
+  std::string accepting_answer() const;
+  // Answers the request read with them.
+  bool accept_request() { return write(accepting_answer()); }
   bool handshake() { return read_request() && accept_request(); }
 
   bool write(std::string_view bytes);
