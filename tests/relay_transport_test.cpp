@@ -428,16 +428,134 @@ INSTANTIATE_TEST_SUITE_P(
             "InPieces", {}, server_frame(1, std::string(4'194'300, 'a'), false) + frame_header(0, 5)}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(Transport, AGreetingHeaderOverTheLimitFailsTheOpeningAtOnce) {
+// The first message itself declares more than the limit: the opening fails
+// at once, whether the header came with the handshake's answer or after it.
+class OversizeGreeting : public Transport, public testing::WithParamInterface<bool> {};
+
+TEST_P(OversizeGreeting, FailsTheOpeningAtOnce) {
+  const bool with_answer = GetParam();
   RawListener listener;
   auto [reply, peer] = begin_raw_opening(harness, listener);
   ASSERT_TRUE(peer);
-  ASSERT_TRUE(peer->handshake());
-  ASSERT_TRUE(peer->write(frame_header(1, 1ull << 62)));
+  ASSERT_TRUE(peer->read_request());
+  const std::string header = frame_header(1, 1ull << 62);
+  if (with_answer) {
+    ASSERT_TRUE(peer->write(peer->accepting_answer() + header));
+  } else {
+    ASSERT_TRUE(peer->accept_request());
+    ASSERT_TRUE(peer->write(header));
+  }
   // At the greeting limit it would be "NETWORK_ERROR".
   EXPECT_EQ(error_of(reply.get()), "UPDATE_REQUIRED");
   EXPECT_TRUE(peer->wait_ended());
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, OversizeGreeting, testing::Bool(),
+                         [](const auto &info) { return info.param ? "WithTheAnswer" : "AfterTheAnswer"; });
+
+// The handshake's answer, the greeting and a text header that declares more
+// than the limit, written in the pieces that the cuts make. However the reads
+// bring them, the opening succeeds and that text ends the connection at once,
+// as one that came long after the opening would.
+enum class Part { Answer, Greeting, Header };
+
+struct Cut {
+  Part part;
+  std::size_t at; // bytes into that part
+};
+
+struct FirstReadCase {
+  const char *name;
+  std::string greeting; // its frame
+  std::uint64_t declared;
+  std::vector<Cut> cuts;
+  friend void PrintTo(const FirstReadCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class OversizeWithTheOpening : public testing::TestWithParam<FirstReadCase> {};
+
+// The client's next frame that is not a pong.
+std::optional<WireFrame> next_but_pongs(RawPeer &peer) {
+  auto frame = peer.next_frame();
+  while (frame && frame->opcode == 10)
+    frame = peer.next_frame();
+  return frame;
+}
+
+TEST_P(OversizeWithTheOpening, EndsTheConnectionAtOnceAfterTheOpening) {
+  const FirstReadCase &c = GetParam();
+  // Neither a ping nor the wait for a close reply ends it during the test.
+  TransportHarness harness(patient_options());
+  RawListener listener;
+  auto [reply, peer] = begin_raw_opening(harness, listener);
+  ASSERT_TRUE(peer);
+  ASSERT_TRUE(peer->read_request());
+  const std::string parts[] = {peer->accepting_answer(), c.greeting, frame_header(1, c.declared)};
+  auto offset = [&](Cut cut) {
+    std::size_t from = 0;
+    for (int i = 0; i < static_cast<int>(cut.part); ++i)
+      from += parts[i].size();
+    return from + cut.at;
+  };
+  const std::string bytes = parts[0] + parts[1] + parts[2];
+  const std::size_t answer_end = parts[0].size();
+  const std::size_t greeting_end = answer_end + parts[1].size();
+
+  // After each piece, what it completed is awaited, so that a cut at a
+  // boundary is one between reads.
+  std::size_t written = 0;
+  bool auth_seen = false;
+  auto expect_auth = [&] {
+    auto auth = next_but_pongs(*peer);
+    ASSERT_TRUE(auth);
+    EXPECT_EQ(auth->opcode, 1);
+    EXPECT_EQ(auth->payload, kAuthVisible);
+    auth_seen = true;
+  };
+  std::vector<std::size_t> ends;
+  for (Cut cut : c.cuts)
+    ends.push_back(offset(cut));
+  ends.push_back(bytes.size());
+  for (std::size_t end : ends) {
+    ASSERT_TRUE(peer->write(std::string_view(bytes).substr(written, end - written)));
+    written = end;
+    if (written >= answer_end) ASSERT_TRUE(harness.phases.wait_for(1, RelayPhase::AwaitingGreeting));
+    if (written >= greeting_end && !auth_seen) ASSERT_NO_FATAL_FAILURE(expect_auth());
+  }
+
+  ASSERT_EQ(reply.wait_for(5s), std::future_status::ready);
+  auto outcome = reply.get();
+  ASSERT_TRUE(outcome.ok()) << error_of(outcome);
+  ASSERT_TRUE(harness.shell.wait_for_wires(1));
+  EXPECT_EQ(harness.shell.wires(), std::vector<Json>{Json({{"type", "transport.closed"}})});
+  EXPECT_FALSE(harness.link.has_outbox());
+  EXPECT_EQ(error_of(harness.send(Json::object())), "连接已断开");
+  // The oversize close, not a keep-alive's ping first.
+  auto close = next_but_pongs(*peer);
+  ASSERT_TRUE(close);
+  EXPECT_EQ(close->opcode, 8);
+  EXPECT_EQ(close->payload, ""); // no status code, as for any oversized text
+}
+
+const std::string kGreetingText = server_frame(1, kChallenge);
+constexpr std::uint64_t kHuge = 1ull << 62;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OversizeWithTheOpening,
+    testing::Values(
+        FirstReadCase{"OneWrite", kGreetingText, kHuge, {}},
+        FirstReadCase{"OneWriteOneByteOver", kGreetingText, kInboundLimit + 1, {}},
+        FirstReadCase{"OneWritePingGreeting", server_frame(9, kChallenge), kHuge, {}},
+        FirstReadCase{"AnswerApart", kGreetingText, kHuge, {{Part::Greeting, 0}}},
+        FirstReadCase{"HeaderApart", kGreetingText, kHuge, {{Part::Header, 0}}},
+        FirstReadCase{"EachApart", kGreetingText, kHuge, {{Part::Greeting, 0}, {Part::Header, 0}}},
+        FirstReadCase{"InsideTheAnswer", kGreetingText, kHuge, {{Part::Answer, 20}}},
+        FirstReadCase{
+            "InsideTheAnswerAndTheGreeting", kGreetingText, kHuge, {{Part::Answer, 20}, {Part::Greeting, 1}}},
+        FirstReadCase{"InsideTheGreeting", kGreetingText, kHuge, {{Part::Greeting, 5}}},
+        FirstReadCase{"InsideTheHeader", kGreetingText, kHuge, {{Part::Header, 1}}},
+        FirstReadCase{"InsideTheLengthOfTheHeader", kGreetingText, kHuge, {{Part::Header, 5}}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Transport, DropsTextsThatAreNotJsonAndIgnoresBinaryFrames) {
   TestRelayServer server;

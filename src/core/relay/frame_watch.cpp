@@ -50,8 +50,11 @@ std::optional<DeclaredOversize> FrameHeaders::on_header() {
   payload_left_ = length;
   state_ = length > 0 ? State::Payload : State::Header;
 
-  if (opcode >= 8) return std::nullopt; // control frames
-  if (opcode != 0) {                    // a new message
+  if (opcode >= 8) { // control frames
+    seen_control_ = true;
+    return std::nullopt;
+  }
+  if (opcode != 0) { // a new message
     ++messages_;
     text_ = opcode == 1;
     declared_ = 0;
@@ -60,7 +63,7 @@ std::optional<DeclaredOversize> FrameHeaders::on_header() {
   declared_ = length > limit_ - std::min(declared_, limit_) ? limit_ + 1 : declared_ + length;
   if (reported_ || declared_ <= limit_) return std::nullopt;
   reported_ = true;
-  return DeclaredOversize{messages_, text_};
+  return DeclaredOversize{messages_, text_, seen_control_};
 }
 
 } // namespace lumoth

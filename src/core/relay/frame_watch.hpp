@@ -24,6 +24,7 @@ namespace lumoth {
 struct DeclaredOversize {
   std::uint64_t message = 0; // counted from 1, data messages only
   bool text = false;
+  bool after_control = false; // a control frame came before the header that passed
 };
 
 // Reads the server's side of a client connection: first the handshake's
@@ -50,6 +51,7 @@ private:
   std::size_t header_size_ = 0;
   std::uint64_t payload_left_ = 0;
   std::uint64_t messages_ = 0;
+  bool seen_control_ = false;
   bool text_ = false;
   std::uint64_t declared_ = 0; // the current message, all its frames so far
   bool reported_ = false;

@@ -191,6 +191,9 @@ private:
     ws_.text(true);
     ws_.async_write(net::buffer(outgoing_),
                     [self = self_()](error_code ec, std::size_t) { self->on_auth_written(ec); });
+    // The header of the message after the greeting may have come in the
+    // same read: its report was then handled before the greeting counted.
+    on_declared_oversize();
   }
 
   void on_auth_written(error_code ec) {
@@ -306,7 +309,10 @@ private:
     if (!declared_next()) return; // the messages before it come first
     switch (phase_) {
     case Phase::AwaitingGreeting:
-      return fail(relay_text::kUpdateRequired);
+      // It is the greeting, unless a control frame came first: that one is
+      // the greeting, and this message is judged once it has been taken.
+      if (!declared_->after_control) fail(relay_text::kUpdateRequired);
+      return;
     case Phase::Greeted:
       if (declared_->text) held_read_ = HeldRead{Inbound::Oversize, true};
       return;
