@@ -72,7 +72,8 @@ int main(int argc, char **argv) {
   if (!config) return kStartFailure;
 
   // One copy per profile: a later start brings the running copy's panel up
-  // and ends. Without a configuration folder the set-up step reports it.
+  // and ends, or waits for a copy that is ending and runs in its place.
+  // Without a configuration folder the set-up step reports it.
   if (lumoth::Expected<std::filesystem::path> folder = lumoth::gtk::config_dir(config->identifier)) {
     auto claim =
         lumoth::claim_profile(*folder / profile, lumoth::kHandOffPatience, lumoth::gtk::runtime_dir());

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -12,11 +15,31 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <optional>
+#include <thread>
 #include <vector>
 
+#include "core/app.hpp"
 #include "core/single_instance.hpp"
+#include "shell/memory/memory_shell.hpp"
 #include "support/scratch_folder.hpp"
+
+namespace {
+
+// Every accept of the code linked into this program, counted: this
+// definition comes before the C library's.
+std::atomic<long> accept_calls = 0;
+
+} // namespace
+
+extern "C" int accept4(int fd, sockaddr *address, socklen_t *length, int flags) {
+  using Accept = int (*)(int, sockaddr *, socklen_t *, int);
+  static const auto real = reinterpret_cast<Accept>(::dlsym(RTLD_NEXT, "accept4"));
+  ++accept_calls;
+  return real(fd, address, length, flags);
+}
 
 namespace lumoth {
 namespace {
@@ -66,20 +89,45 @@ private:
   bool folder_;
 };
 
-// A connection to the running copy that sends nothing.
-int idle_peer(const fs::path &socket_path) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+sockaddr_un unix_address(const fs::path &socket_path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strcpy(address.sun_path, socket_path.c_str());
-  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+  return address;
+}
+
+// A connection to the running copy that sends nothing.
+int idle_peer(const fs::path &socket_path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const sockaddr_un address = unix_address(socket_path);
+  EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
   return fd;
+}
+
+// Counts the show requests and answers each at once, as a copy whose panel
+// comes up as soon as asked.
+std::function<void(InstanceLock::Shown)> counted(std::atomic<int> &shown) {
+  return [&shown](InstanceLock::Shown done) {
+    ++shown;
+    done();
+  };
+}
+
+// True once `check` holds; false if it has not within a limit that only
+// keeps a broken case from hanging the test.
+bool eventually(const std::function<bool()> &check) {
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (!check()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
 }
 
 // True once a later start on `folder` has handed off to a listening `lock`.
 bool later_start_hands_off(InstanceLock &lock, const fs::path &folder, const fs::path &spare = {}) {
   std::atomic<int> shown = 0;
-  lock.listen([&] { ++shown; });
+  lock.listen(counted(shown));
   auto later = claim_profile(folder, kHandOffPatience, spare);
   EXPECT_TRUE(later) << later.error();
   const bool handed_off = later && later->get() == nullptr && shown.load() == 1;
@@ -103,7 +151,7 @@ TEST(SingleInstance, SecondStartAsksTheRunningCopyToShowAndGetsNoLock) {
   auto first = claim_profile(scratch.path());
   ASSERT_TRUE(first && *first);
   std::atomic<int> shown = 0;
-  (*first)->listen([&] { ++shown; });
+  (*first)->listen(counted(shown));
   for (int start = 1; start <= 2; ++start) {
     auto second = claim_profile(scratch.path(), 2000ms);
     ASSERT_TRUE(second) << second.error();
@@ -135,7 +183,7 @@ TEST(SingleInstance, AReleasedProfileIsFreeForTheNextStart) {
   {
     auto first = claim_profile(scratch.path());
     ASSERT_TRUE(first && *first);
-    (*first)->listen([] {});
+    (*first)->listen([](InstanceLock::Shown) {});
   }
   EXPECT_FALSE(std::filesystem::exists(scratch / kInstanceSocketFile));
   auto next = claim_profile(scratch.path(), 300ms);
@@ -160,7 +208,7 @@ TEST(SingleInstance, ACrashedCopyLeavesNothingThatBlocks) {
   ASSERT_NE(next->get(), nullptr);
   // The new owner answers on the socket that replaced the stale one.
   std::atomic<int> shown = 0;
-  (*next)->listen([&] { ++shown; });
+  (*next)->listen(counted(shown));
   auto again = claim_profile(scratch.path(), 2000ms);
   ASSERT_TRUE(again) << again.error();
   EXPECT_EQ(shown.load(), 1);
@@ -173,7 +221,7 @@ TEST(SingleInstance, RequestsFromAnotherUserAreRefused) {
   auto first = claim_profile(scratch.path());
   ASSERT_TRUE(first && *first);
   std::atomic<int> shown = 0;
-  (*first)->listen([&] { ++shown; });
+  (*first)->listen(counted(shown));
   // The socket file's mode already keeps others out; open it up to reach
   // the credential check behind it.
   ::chmod((scratch / kInstanceSocketFile).c_str(), 0666);
@@ -306,7 +354,7 @@ TEST(SingleInstance, IdlePeersDoNotHoldUpAShowRequestAndAreHungUpOnInTheirOwnTim
   auto first = claim_profile(scratch.path());
   ASSERT_TRUE(first && *first);
   std::atomic<int> shown = 0;
-  (*first)->listen([&] { ++shown; });
+  (*first)->listen(counted(shown));
   // Each idle peer would cost a copy that serves one at a time its whole
   // limit: together more than the later start's patience.
   std::vector<int> idle;
@@ -328,6 +376,211 @@ TEST(SingleInstance, IdlePeersDoNotHoldUpAShowRequestAndAreHungUpOnInTheirOwnTim
     ::close(fd);
   }
   EXPECT_EQ(shown.load(), 1);
+}
+
+TEST(SingleInstance, AStartThatRunsOutOfPatienceSaysWhyTheProfileIsNotFree) {
+  const struct {
+    const char *what;
+    bool listening;
+    const char *says;
+  } cases[] = {
+      {"a copy that listens but never answers", true, "does not answer"},
+      {"a copy that no longer listens, still ending", false, "is still ending"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder scratch;
+    std::unique_ptr<InstanceLock> holder;
+    int held_lock = -1;
+    if (c.listening) {
+      auto first = claim_profile(scratch.path());
+      ASSERT_TRUE(first && *first);
+      holder = std::move(*first);
+    } else {
+      held_lock = ::open((scratch / kInstanceLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      ASSERT_EQ(::flock(held_lock, LOCK_EX), 0);
+    }
+    auto later = claim_profile(scratch.path(), 300ms);
+    ASSERT_FALSE(later);
+    EXPECT_NE(later.error().find((scratch / kInstanceLockFile).string() + " and " + c.says),
+              std::string::npos)
+        << later.error();
+    if (held_lock >= 0) ::close(held_lock);
+  }
+}
+
+TEST(SingleInstance, AListenerOutOfDescriptorsRestsInsteadOfSpinningAndServesOnceSomeAreFree) {
+  ScratchFolder scratch;
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  // The descriptor table is filled in a child of its own, so that nothing
+  // else of this program runs short.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto claim = claim_profile(scratch.path());
+    if (!claim || !*claim) ::_exit(2);
+    (*claim)->listen([](InstanceLock::Shown shown) { shown(); });
+    const int peer = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = 64;
+    if (peer < 0 || ::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(3);
+    std::vector<int> filler;
+    for (int fd; (fd = ::dup(peer)) >= 0;)
+      filler.push_back(fd);
+    if (errno != EMFILE) ::_exit(4);
+    const sockaddr_un address = unix_address(scratch / kInstanceSocketFile);
+    if (::connect(peer, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0 ||
+        ::write(peer, "show\n", 5) != 5) {
+      ::_exit(5);
+    }
+    // The connection waits in the queue while every accept fails.
+    const long before = accept_calls.load();
+    std::this_thread::sleep_for(500ms);
+    const long tries = accept_calls.load() - before;
+    for (const int fd : filler)
+      ::close(fd);
+    char answer[4] = {};
+    pollfd entry{peer, POLLIN, 0};
+    const bool served =
+        ::poll(&entry, 1, 10000) == 1 && ::read(peer, answer, 3) == 3 && std::string_view(answer) == "ok\n";
+    const long result[2] = {tries, served ? 1 : 0};
+    ::_exit(::write(report[1], result, sizeof(result)) == sizeof(result) ? 0 : 6);
+  }
+  ::close(report[1]);
+  long result[2] = {-1, 0};
+  const ssize_t got = ::read(report[0], result, sizeof(result));
+  ::close(report[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(got, static_cast<ssize_t>(sizeof(result)));
+  // Resting 100 ms between tries makes about five in the half second; a
+  // loop that spins makes many thousands.
+  EXPECT_GE(result[0], 1);
+  EXPECT_LE(result[0], 20);
+  EXPECT_EQ(result[1], 1) << "the waiting start was not answered once descriptors were free";
+}
+
+// The in-memory shell, counting the tasks handed to its main thread.
+class CountingShell : public MemoryShell {
+public:
+  void run_on_main(std::function<void()> task) override {
+    ++posted;
+    MemoryShell::run_on_main(std::move(task));
+  }
+  std::atomic<int> posted = 0;
+};
+
+// A running copy of the program on profile "qa-a", set up, its main loop
+// played by the test: what is handed to it runs only in run_posted().
+class RunningCopy {
+public:
+  RunningCopy() {
+    shell.config_folder = scratch_.path();
+    shell.windows["pet"].monitor = Monitor{0, 0, 1920, 1080, 1};
+    auto claim = claim_profile(folder());
+    EXPECT_TRUE(claim && *claim);
+    if (claim && *claim) app.hold_profile(std::move(*claim));
+    const Status ready = app.setup(shell, config_);
+    EXPECT_TRUE(ready) << ready.error();
+  }
+  fs::path folder() const { return scratch_ / "qa-a"; }
+
+private:
+  ScratchFolder scratch_;
+  std::vector<std::uint8_t> icon_ = std::vector<std::uint8_t>(kIconSize * kIconSize * 4);
+  BuiltInConfiguration config_{.default_icon_rgba = icon_, .page_files = PageFileTable({})};
+
+public:
+  CountingShell shell;
+  App app{"qa-a"};
+};
+
+// What a later start on the profile came to.
+struct Claim {
+  std::optional<std::string> failure;
+  std::unique_ptr<InstanceLock> lock; // none when handed off
+};
+
+struct Finally {
+  std::function<void()> run;
+  ~Finally() { run(); }
+};
+
+std::future<Claim> later_start(const fs::path &folder) {
+  return std::async(std::launch::async, [folder] {
+    auto claim = claim_profile(folder, 10s);
+    return claim ? Claim{std::nullopt, std::move(*claim)} : Claim{claim.error(), nullptr};
+  });
+}
+
+TEST(SingleInstance, AStartIsAnsweredOnlyOnceTheRunningCopysMainLoopHasShownThePanel) {
+  RunningCopy copy;
+  std::future<Claim> later = later_start(copy.folder());
+  // The loop has not turned: nothing may have told the start its panel is up.
+  EXPECT_EQ(later.wait_for(300ms), std::future_status::timeout);
+  EXPECT_TRUE(eventually([&] {
+    copy.shell.run_posted();
+    return later.wait_for(0s) == std::future_status::ready;
+  }));
+  EXPECT_TRUE(copy.shell.windows["panel"].visible);
+  Claim handed_off = later.get();
+  ASSERT_FALSE(handed_off.failure) << *handed_off.failure;
+  EXPECT_EQ(handed_off.lock, nullptr);
+  copy.app.stop();
+}
+
+TEST(SingleInstance, AStartWhileTheCopyEndsWaitsForItsLastWriteAndRunsInItsPlace) {
+  const struct {
+    const char *what;
+    bool asks_first;
+  } cases[] = {
+      {"asked before the copy began to end, its loop already over", true},
+      {"asking once the copy has stopped listening", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    RunningCopy copy;
+    std::promise<void> disk;
+    std::atomic<bool> written = false;
+    // The copy's last write is still on its way to the disk when it ends.
+    copy.app.runtime()->files.post(
+        [on_disk = disk.get_future().share(), &written] {
+          on_disk.wait();
+          written = true;
+          return done();
+        },
+        {});
+    std::future<Claim> later;
+    std::future<void> ending;
+    bool disk_free = false;
+    const auto free_disk = [&] {
+      if (!std::exchange(disk_free, true)) disk.set_value();
+    };
+    // The disk finishes however the case goes, before the end is waited for.
+    const Finally finally{free_disk};
+    const fs::path socket = copy.folder() / kInstanceSocketFile;
+    if (c.asks_first) {
+      const int before = copy.shell.posted;
+      later = later_start(copy.folder());
+      // The request has reached the copy, whose loop will never show the panel.
+      ASSERT_TRUE(eventually([&] { return copy.shell.posted > before; }));
+    }
+    ending = std::async(std::launch::async, [&] { copy.app.stop(); });
+    ASSERT_TRUE(eventually([&] { return !fs::exists(socket); })) << "still listening while it writes";
+    if (!c.asks_first) later = later_start(copy.folder());
+    EXPECT_EQ(later.wait_for(300ms), std::future_status::timeout)
+        << "not kept waiting while the write is on its way";
+    free_disk();
+    ending.get();
+    Claim next = later.get();
+    ASSERT_FALSE(next.failure) << *next.failure;
+    ASSERT_NE(next.lock, nullptr) << "handed off to the copy that ended";
+    EXPECT_TRUE(next.lock->held());
+    EXPECT_TRUE(written);
+  }
 }
 
 } // namespace

@@ -19,7 +19,11 @@ AppHandlers App::handlers(const BuiltInConfiguration &config) {
 }
 
 void App::stop() {
-  // Whatever a command changed is on disk before the process ends or relaunches.
+  // A start from here on waits for the profile instead of asking this copy
+  // to show a panel that it never will.
+  if (profile_lock_) profile_lock_->stop_listening();
+  // Whatever a command changed is on disk before the process ends or
+  // relaunches, and before a later start on the profile reads it.
   if (runtime_) runtime_->files.flush();
   // A relaunch must find the profile free.
   if (profile_lock_) profile_lock_->release();
@@ -30,7 +34,15 @@ Status App::setup(Shell &shell, const BuiltInConfiguration &config) {
   async_.start();
   Status ready = run_setup(shell, profile_, config.default_icon_rgba, runtime_);
   if (ready && profile_lock_) {
-    profile_lock_->listen([&shell] { shell.run_on_main([&shell] { open_panel(shell); }); });
+    profile_lock_->listen([&shell](InstanceLock::Shown shown) {
+      // The start hears back one turn of the loop later: a quit asked for in
+      // the turn that showed the panel ends the loop first, and that start
+      // then waits for the profile instead of ending with the copy.
+      shell.run_on_main([&shell, shown = std::move(shown)] {
+        open_panel(shell);
+        shell.run_on_main(shown);
+      });
+    });
   }
   return ready;
 }

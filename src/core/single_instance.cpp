@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +36,8 @@ constexpr auto kPeerLimit = std::chrono::milliseconds(kExchangeTimeoutMs);
 // Peers waiting for their request at once; beyond it the oldest goes.
 constexpr std::size_t kMaxPeers = 32;
 constexpr auto kRetryInterval = std::chrono::milliseconds(50);
+// How long accepting rests after it failed for want of descriptors or memory.
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 
 std::string error_text(const std::string &what) { return what + ": " + std::strerror(errno); }
 
@@ -140,16 +144,29 @@ bool send_all(int fd, std::string_view text) {
   return true;
 }
 
-// One try at the copy that holds the place: true once it has answered. Only
-// a socket is asked, never what a link points at.
-bool ask_to_show(int dir_fd, const Place &place) {
-  if (entry_type(dir_fd, place.socket_name) != S_IFSOCK) return false;
+enum class Outcome {
+  Held,
+  HandedOff,
+  Busy,   // held by a copy that did not answer
+  Ending, // held by a copy that no longer listens
+  Unusable,
+};
+
+// One try at the copy that holds the place. Only a socket is asked, never
+// what a link points at; none there, or none listening on it, is a copy that
+// is ending (or one so new that it will listen in a moment).
+Outcome ask_to_show(int dir_fd, const Place &place) {
+  if (entry_type(dir_fd, place.socket_name) != S_IFSOCK) return Outcome::Ending;
   const std::optional<sockaddr_un> address = socket_address(dir_fd, place);
-  if (!address) return false;
+  if (!address) return Outcome::Busy;
   // Non-blocking, so that a full queue is one more try, not a hang.
   const Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  return fd && ::connect(fd.get(), reinterpret_cast<const sockaddr *>(&*address), sizeof(*address)) == 0 &&
-         send_all(fd.get(), kShowRequest) && receive(fd.get(), kShowAnswer);
+  if (!fd) return Outcome::Busy;
+  if (::connect(fd.get(), reinterpret_cast<const sockaddr *>(&*address), sizeof(*address)) != 0)
+    return errno == ECONNREFUSED || errno == ENOENT ? Outcome::Ending : Outcome::Busy;
+  // A copy that ends before it has shown its panel hangs up instead.
+  return send_all(fd.get(), kShowRequest) && receive(fd.get(), kShowAnswer) ? Outcome::HandedOff
+                                                                            : Outcome::Busy;
 }
 
 // Opens the lock file, made if missing, never through a link. A file that is
@@ -190,8 +207,6 @@ Expected<Fd> open_socket(int dir_fd, const Place &place) {
   return fd;
 }
 
-enum class Outcome { Held, HandedOff, Busy, Unusable };
-
 struct Attempt {
   Outcome outcome;
   std::unique_ptr<InstanceLock> lock = {};
@@ -208,7 +223,7 @@ Attempt try_place(const Place &place) {
       return {Outcome::Unusable, {}, error_text("cannot lock " + place.lock_path().string())};
     }
     // Held by a copy that may still be starting or just ending.
-    return {ask_to_show(dir.get(), place) ? Outcome::HandedOff : Outcome::Busy};
+    return {ask_to_show(dir.get(), place)};
   }
   // A place where this copy cannot be reached is no place: the lock goes
   // with `lock` and the next place is tried, as the next start will.
@@ -220,6 +235,29 @@ Attempt try_place(const Place &place) {
 
 } // namespace
 
+// The requests whose panel is up, handed from the thread that showed it to
+// the listener, whom the descriptor wakes.
+struct InstanceLock::ShownRequests {
+  Fd wake{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
+  std::mutex mutex; // guards ids
+  std::vector<std::uint64_t> ids;
+
+  void add(std::uint64_t id) {
+    {
+      std::lock_guard lock(mutex);
+      ids.push_back(id);
+    }
+    const std::uint64_t one = 1;
+    (void)!::write(wake.get(), &one, sizeof(one));
+  }
+  std::vector<std::uint64_t> take() {
+    std::uint64_t count = 0;
+    (void)!::read(wake.get(), &count, sizeof(count));
+    std::lock_guard lock(mutex);
+    return std::exchange(ids, {});
+  }
+};
+
 InstanceLock::InstanceLock(fs::path socket_path, int lock_fd, int socket_fd)
     : socket_path_(std::move(socket_path)), lock_fd_(lock_fd), socket_fd_(socket_fd) {}
 
@@ -227,23 +265,35 @@ InstanceLock::InstanceLock(std::string why_not_held) : why_not_held_(std::move(w
 
 InstanceLock::~InstanceLock() { release(); }
 
-void InstanceLock::listen(std::function<void()> show) {
+void InstanceLock::listen(std::function<void(Shown)> show) {
   if (socket_fd_ < 0 || listener_.joinable()) return;
-  if (::pipe2(stop_fds_, O_CLOEXEC) != 0) return;
+  auto shown = std::make_shared<ShownRequests>();
+  if (!shown->wake || ::pipe2(stop_fds_, O_CLOEXEC) != 0) return;
   show_ = std::move(show);
+  shown_ = std::move(shown);
   listener_ = std::thread([this] { serve(); });
 }
 
 void InstanceLock::serve() {
   struct Peer {
     Fd fd;
+    std::uint64_t id;
     std::string got;
     Clock::time_point until;
+    bool asked = false;
     bool finished = false;
   };
   std::vector<Peer> peers;
-  // Reads what the peer has sent so far; answers once its request is whole.
+  std::uint64_t next_id = 0;
+  std::optional<Clock::time_point> accepting_rests_until;
+  // Reads what the peer has sent so far; asks for the panel once its request
+  // is whole. An asked peer only waits: anything more from it, its hang-up
+  // above all, ends it.
   const auto take = [this](Peer &peer) {
+    if (peer.asked) {
+      peer.finished = true;
+      return;
+    }
     char buffer[16];
     const ssize_t n =
         ::read(peer.fd.get(), buffer, std::min(sizeof(buffer), kShowRequest.size() - peer.got.size()));
@@ -256,35 +306,55 @@ void InstanceLock::serve() {
     if (!kShowRequest.starts_with(peer.got)) {
       peer.finished = true;
     } else if (peer.got.size() == kShowRequest.size()) {
-      show_();
+      peer.asked = true;
+      show_([shown = shown_, id = peer.id] { shown->add(id); });
+    }
+  };
+  const auto answer = [&peers](const std::vector<std::uint64_t> &shown) {
+    for (Peer &peer : peers) {
+      if (peer.finished || std::find(shown.begin(), shown.end(), peer.id) == shown.end()) continue;
       send_all(peer.fd.get(), kShowAnswer);
       peer.finished = true;
     }
   };
+  constexpr std::size_t kFirstPeer = 3;
   for (;;) {
-    std::vector<pollfd> entries{{stop_fds_[0], POLLIN, 0}, {socket_fd_, POLLIN, 0}};
+    auto now = Clock::now();
+    if (accepting_rests_until && *accepting_rests_until <= now) accepting_rests_until.reset();
+    // A negative descriptor is left out of the poll.
+    std::vector<pollfd> entries{{stop_fds_[0], POLLIN, 0},
+                                {shown_->wake.get(), POLLIN, 0},
+                                {accepting_rests_until ? -1 : socket_fd_, POLLIN, 0}};
+    std::optional<Clock::time_point> wake_at = accepting_rests_until;
+    for (const Peer &peer : peers) {
+      entries.push_back({peer.fd.get(), POLLIN, 0});
+      wake_at = wake_at ? std::min(*wake_at, peer.until) : peer.until;
+    }
     int timeout_ms = -1;
-    if (!peers.empty()) {
-      const auto first = std::min_element(peers.begin(), peers.end(),
-                                          [](const Peer &a, const Peer &b) { return a.until < b.until; });
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(first->until - Clock::now());
+    if (wake_at) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wake_at - now);
       timeout_ms = static_cast<int>(std::max<std::int64_t>(0, left.count()));
     }
-    for (const Peer &peer : peers)
-      entries.push_back({peer.fd.get(), POLLIN, 0});
     if (::poll(entries.data(), entries.size(), timeout_ms) < 0) {
       if (errno == EINTR) continue;
       return;
     }
     if (entries[0].revents) return;
     for (std::size_t i = 0; i < peers.size(); ++i) {
-      if (entries[i + 2].revents) take(peers[i]);
+      if (entries[i + kFirstPeer].revents) take(peers[i]);
     }
-    const auto now = Clock::now();
+    if (entries[1].revents & POLLIN) answer(shown_->take());
+    now = Clock::now();
     std::erase_if(peers, [now](const Peer &peer) { return peer.finished || peer.until <= now; });
-    if (!(entries[1].revents & POLLIN)) continue;
+    if (!(entries[2].revents & POLLIN)) continue;
     Fd peer(::accept4(socket_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-    if (!peer) continue;
+    if (!peer) {
+      // Out of descriptors or memory, the connection stays queued and the
+      // socket readable: accepting rests a while instead of spinning.
+      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
+        accepting_rests_until = now + kAcceptPause;
+      continue;
+    }
     // Only the same user may ask; the socket's mode says the same, but a
     // folder made by someone else could let others reach it.
     ucred credentials{};
@@ -294,11 +364,11 @@ void InstanceLock::serve() {
       continue;
     }
     if (peers.size() >= kMaxPeers) peers.erase(peers.begin());
-    peers.push_back({std::move(peer), {}, now + kPeerLimit});
+    peers.push_back({std::move(peer), next_id++, {}, now + kPeerLimit});
   }
 }
 
-void InstanceLock::release() {
+void InstanceLock::stop_listening() {
   if (listener_.joinable()) {
     (void)!::write(stop_fds_[1], "x", 1);
     listener_.join();
@@ -307,13 +377,19 @@ void InstanceLock::release() {
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
-  // The socket goes before the lock, so that it never removes the socket of
-  // the copy that takes the lock next.
+  show_ = nullptr;
+  shown_.reset();
   if (socket_fd_ >= 0) {
     ::close(socket_fd_);
     ::unlink(socket_path_.c_str());
     socket_fd_ = -1;
   }
+}
+
+void InstanceLock::release() {
+  // The socket goes before the lock, so that it never removes the socket of
+  // the copy that takes the lock next.
+  stop_listening();
   if (lock_fd_ >= 0) {
     ::close(lock_fd_);
     lock_fd_ = -1;
@@ -330,22 +406,29 @@ claim_profile(const fs::path &folder, std::chrono::milliseconds patience, const 
   for (;;) {
     std::string why_not_held;
     const Place *busy = nullptr;
+    Outcome held_by = Outcome::Busy;
     for (const Place &place : candidates) {
       Attempt attempt = try_place(place);
       if (attempt.outcome == Outcome::Held) return std::move(attempt.lock);
       if (attempt.outcome == Outcome::HandedOff) return std::unique_ptr<InstanceLock>();
-      if (attempt.outcome == Outcome::Busy) {
+      if (attempt.outcome == Outcome::Busy || attempt.outcome == Outcome::Ending) {
         busy = &place;
+        held_by = attempt.outcome;
         break;
       }
       why_not_held += (why_not_held.empty() ? "" : "; ") + attempt.why_unusable;
     }
     // Nowhere to hold it: running unguarded beats not running.
     if (!busy) return std::make_unique<InstanceLock>(why_not_held);
-    // The running copy may still be starting or just ending: both the request
-    // and the lock are tried again until the patience is spent.
+    // The running copy may still be starting, or be ending and writing its
+    // last files: both the request and the lock are tried again until the
+    // patience is spent. A second copy beside one that will not let go would
+    // share its files, so the start ends instead.
     if (Clock::now() >= deadline) {
-      return fail("another copy holds " + busy->lock_path().string() + " and does not answer");
+      const std::string lock = busy->lock_path().string();
+      if (held_by == Outcome::Ending)
+        return fail("another copy holds " + lock + " and is still ending; start again once it has ended");
+      return fail("another copy holds " + lock + " and does not answer");
     }
     std::this_thread::sleep_for(kRetryInterval);
   }

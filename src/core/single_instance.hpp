@@ -9,6 +9,10 @@
 // files belong) sends both to a spare folder, named there after the profile
 // folder; every copy looks in the same places in the same order, so they
 // still meet. Where neither can hold them the copy starts unguarded.
+//
+// A copy that is ending stops listening first and keeps the lock until its
+// last writes are on disk: a start meanwhile finds the lock taken and no one
+// to ask, waits for the lock and then runs as the profile's copy.
 
 #include <chrono>
 #include <filesystem>
@@ -39,16 +43,25 @@ public:
   const std::string &why_not_held() const { return why_not_held_; }
   const std::filesystem::path &socket_path() const { return socket_path_; }
 
+  // Called once the panel that one request asked for is up; from any
+  // thread, at any time, even after the lock has gone.
+  using Shown = std::function<void()>;
   // Answers the show requests of later starts on a thread of its own, calling
-  // `show` there for each. Every peer is served on its own, with its own
-  // time limit, so an idle one never holds up another. Requests from other
-  // users are refused.
-  void listen(std::function<void()> show);
-  // Stops listening, removes the socket and gives the lock up. Also done by
-  // the destructor.
+  // `show` there for each. A start is told its request was met only once
+  // `show` has called its `Shown`: a copy that ends first never tells a
+  // start that its panel came up. Every peer is served on its own, with its
+  // own time limit, so an idle one never holds up another. Requests from
+  // other users are refused.
+  void listen(std::function<void(Shown)> show);
+  // Stops listening and removes the socket, the lock kept: later starts wait
+  // for it. Requests not yet answered are hung up on, and their starts try
+  // again.
+  void stop_listening();
+  // Stops listening and gives the lock up. Also done by the destructor.
   void release();
 
 private:
+  struct ShownRequests;
   void serve();
 
   std::filesystem::path socket_path_;
@@ -56,15 +69,17 @@ private:
   int socket_fd_ = -1;
   std::string why_not_held_;
   int stop_fds_[2] = {-1, -1};
-  std::function<void()> show_;
+  std::function<void(Shown)> show_;
+  std::shared_ptr<ShownRequests> shown_; // shared with every Shown handed out
   std::thread listener_;
 };
 
 // Takes the profile folder `folder` (made if missing) for this copy, or, when
 // a running copy holds it, asks that copy to show its panel and returns no
 // lock. `spare_folder` (none when empty) holds the lock when the profile
-// folder cannot. Fails when the folder cannot be made, or when the running
-// copy does not answer within `patience`.
+// folder cannot. A copy that holds the lock without listening is ending: the
+// start waits for it to let go. Fails when the folder cannot be made, or
+// when within `patience` the running copy neither answers nor lets go.
 Expected<std::unique_ptr<InstanceLock>> claim_profile(const std::filesystem::path &folder,
                                                       std::chrono::milliseconds patience = kHandOffPatience,
                                                       const std::filesystem::path &spare_folder = {});

@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { promisify } from 'node:util';
-import { buildDir, freePort, programEnv, root, startApp, startDisplay, waitFor, waitForPage, xWindows } from './harness.mjs';
+import { buildDir, freePort, programEnv, root, slowDiskEnv, startApp, startDisplay, waitFor, waitForPage, xWindows } from './harness.mjs';
 
 const run = promisify(execFile);
 
@@ -148,6 +148,46 @@ describe('one running copy per profile', () => {
     // And it is the one that later starts reach.
     const third = await startAgain({ display, home, args });
     assert.equal(third.code, 0, third.output);
+  });
+});
+
+describe('a start while the running copy quits', () => {
+  let display;
+  before(async () => {
+    display = await startDisplay();
+  });
+  after(async () => {
+    await display?.stop();
+  });
+
+  it('ends with the new start as the one running copy, its panel up and the last save read', async () => {
+    // Every fsync waits 200 ms, so the quitting copy is still writing its
+    // saves when the next start comes.
+    const env = slowDiskEnv();
+    const old = await startApp({ display, env });
+    let next;
+    try {
+      await waitForPage(old.door, 'panel');
+      // Each choice has handed its save to the writer when the door answers:
+      // one being written and six queued behind it, the last one click-through.
+      for (let i = 0; i < 7; i++) await old.door.chooseMenu('interact');
+      old.door.close();
+      old.proc.kill('SIGTERM');
+      await new Promise((resolve) => setTimeout(resolve, 150));
+      assert.equal(old.proc.exitCode, null, 'the quitting copy has already ended');
+      next = await startApp({ display, home: old.home, env });
+      assert.deepEqual(await old.exited, { code: 0, signal: null });
+      await waitForPage(next.door, 'panel');
+      await waitFor(async () => (await panel(next.door)).visible, { what: 'the new copy’s panel' });
+      assert.equal(next.proc.exitCode, null);
+      assert.equal((await xWindows(display)).filter((w) => w.title === 'Lumoth' && w.state === 'IsViewable').length, 1);
+      // It started once the quitting copy's saves were all on disk.
+      const info = await next.door.eval('panel', 'return await window.__LUMOTH_INTERNALS__.invoke("native_info", {})');
+      assert.equal(info.interactive, false);
+    } finally {
+      await next?.stop();
+      await old.stop();
+    }
   });
 });
 
