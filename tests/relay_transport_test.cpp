@@ -519,8 +519,12 @@ TEST_P(OversizeWithTheOpening, EndsTheConnectionAtOnceAfterTheOpening) {
   for (std::size_t end : ends) {
     ASSERT_TRUE(peer->write(std::string_view(bytes).substr(written, end - written)));
     written = end;
-    if (written >= answer_end) ASSERT_TRUE(harness.phases.wait_for(1, RelayPhase::AwaitingGreeting));
-    if (written >= greeting_end && !auth_seen) ASSERT_NO_FATAL_FAILURE(expect_auth());
+    if (written >= answer_end) {
+      ASSERT_TRUE(harness.phases.wait_for(1, RelayPhase::AwaitingGreeting));
+    }
+    if (written >= greeting_end && !auth_seen) {
+      ASSERT_NO_FATAL_FAILURE(expect_auth());
+    }
   }
 
   ASSERT_EQ(reply.wait_for(5s), std::future_status::ready);
