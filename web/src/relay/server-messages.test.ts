@@ -1,16 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { checkServerMessage, latestOf, listOf, newestOf } from './server-messages';
-import {
-  CHAT_KEPT,
-  DAYS_KEPT,
-  LETTERS_KEPT,
-  MEMORIES_KEPT,
-  PET_PHOTOS_KEPT,
-  SUGGESTIONS_KEPT,
-  TASKS_KEPT,
-  TASK_SHARES_KEPT,
-  TASK_TURNS_KEPT,
-} from './limits';
+import { CHAT_KEPT, DAYS_KEPT, LETTERS_KEPT } from './limits';
 import type { Room } from './room-records';
 import { z } from 'zod';
 
@@ -138,16 +128,17 @@ describe('server messages', () => {
   const newestFirst = (n: number) => oldestFirst(n).reverse();
 
   // Each list is given the items numbered 0 to n - 1 (item i is older than item i + 1), in the
-  // order `sent`; `kept` names what the room holds by the same numbers.
+  // order `sent`; `kept` names what the room holds by the same numbers. The bounds: ten times
+  // the 30 memories and the 12 photos that the views name, and well above what a pair makes.
   const roomLists: Array<[string, number, (n: number) => number[], (sent: number[]) => Record<string, unknown>, (room: Room) => number[]]> = [
-    ['memories', MEMORIES_KEPT, oldestFirst, (sent) => ({ memories: sent.map(memory) }), (r) => r.memories.map((x) => Number(x.id.slice(1)))],
-    ['suggestions', SUGGESTIONS_KEPT, oldestFirst, (sent) => ({ suggestions: sent.map(suggestion) }), (r) => r.suggestions!.map((x) => (x.kind === 'memory' ? Number(x.text.slice(3)) : NaN))],
-    ['tasks, newest first', TASKS_KEPT, newestFirst, (sent) => ({ tasks: sent.map((i) => task(i)) }), (r) => r.tasks.map((x) => Number(x.id.slice(1)))],
-    ["a task's turns", TASK_TURNS_KEPT, oldestFirst, (sent) => ({ tasks: [task(0, { turns: sent.map(turn) })] }), (r) => r.tasks[0].turns.map((x) => Number(x.text))],
-    ["a task's shares", TASK_SHARES_KEPT, oldestFirst, (sent) => ({ tasks: [task(0, { shares: sent.map(share) })] }), (r) => r.tasks[0].shares.map((x) => Number(x.text))],
-    ["the pet's photos", PET_PHOTOS_KEPT, oldestFirst, (sent) => ({ pet: pet(sent.map(photo)) }), (r) => r.pet!.photos!.map((x) => Number(x.id.slice(1)))],
+    ['memories', 300, oldestFirst, (sent) => ({ memories: sent.map(memory) }), (r) => r.memories.map((x) => Number(x.id.slice(1)))],
+    ['suggestions', 100, oldestFirst, (sent) => ({ suggestions: sent.map(suggestion) }), (r) => r.suggestions!.map((x) => (x.kind === 'memory' ? Number(x.text.slice(3)) : NaN))],
+    ['tasks listed newest first', 100, newestFirst, (sent) => ({ tasks: sent.map((i) => task(i)) }), (r) => r.tasks.map((x) => Number(x.id.slice(1)))],
+    ["a task's turns", 200, oldestFirst, (sent) => ({ tasks: [task(0, { turns: sent.map(turn) })] }), (r) => r.tasks[0].turns.map((x) => Number(x.text))],
+    ["a task's shares", 50, oldestFirst, (sent) => ({ tasks: [task(0, { shares: sent.map(share) })] }), (r) => r.tasks[0].shares.map((x) => Number(x.text))],
+    ["the pet's photos", 120, oldestFirst, (sent) => ({ pet: pet(sent.map(photo)) }), (r) => r.pet!.photos!.map((x) => Number(x.id.slice(1)))],
   ];
-  it.each(roomLists)('a room keeps %s whole up to the limit, and of a longer list the newest, in the order sent', (_name, limit, order, fill, kept) => {
+  it.each(roomLists)('a room keeps %s whole up to its bound, and of a longer list the newest, in the order sent', (_name, limit, order, fill, kept) => {
     const full = order(limit);
     expect(kept(checkedRoom(fill(full)))).toEqual(full);
     const over = order(limit + 25);
