@@ -36,6 +36,7 @@ export const MEMORY_TEXT_MAX = 300;
 export const TASK_GOAL_MAX = 500;
 export const SUGGESTION_SOURCES_MAX = 8;
 export const PET_NAME_MAX = 16;
+export const GAME_ROUNDS = 3;
 
 // The room's other lists, each kept to its newest well above what a pair makes: every
 // publish carries the whole room to both pages, so a relay that sends tens of thousands
@@ -55,7 +56,6 @@ export const TASK_TURNS_KEPT = 200;
 export const TASK_SHARES_KEPT = 50;
 /** Ten times the 12 photos that the album's heading tells the user. */
 export const PET_PHOTOS_KEPT = 120;
-export const GAME_ROUNDS = 3;
 
 export const SEARCH_QUERY_MAX = 100;
 export const TASK_SHARE_MAX = 500;

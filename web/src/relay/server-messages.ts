@@ -89,7 +89,7 @@ const receivedPlaceSchema = z.object({
   weatherData: weatherDataSchema.optional(),
 });
 
-// Turns, shares, memories and suggestions carry no time: the relay adds each at the end.
+// Turns, shares, memories and suggestions carry no time: their order is their age, the newest last.
 const receivedTaskSchema = taskSchema.extend({
   turns: newestOf(taskSchema.shape.turns.element, TASK_TURNS_KEPT),
   shares: newestOf(taskSchema.shape.shares.element, TASK_SHARES_KEPT),
