@@ -2,7 +2,8 @@
 // Figures of the real program next to a bare WebKitGTK program, measured in
 // one run so that a loaded machine shifts both: idle CPU of every process
 // (panel open and closed, pet showing, connected to the test relay), PSS,
-// start time, publish-to-render, long lists from the relay, one gesture's road,
+// start time, publish-to-render, long lists from the relay, a relay that lists
+// every letter ever read, one gesture's road,
 // the relay transport next to a plain Beast client, and the longest main-loop
 // stall while settings and diagnostics are written on a slow disk.
 // Each run starts the program and the bare program one after the other (the
@@ -11,7 +12,7 @@
 // figures are medians over the runs with their spread (min–max).
 //
 //   node tools/bench.mjs [--runs 5] [--settle 30] [--window 10] [--gestures 30]
-//                        [--only cpu,start,transport,publish,lists,gesture,writes] [--threads 1]
+//                        [--only cpu,start,transport,publish,lists,reads,gesture,writes] [--threads 1]
 //
 // With --threads 1 the idle CPU with the panel closed is also split by thread
 // (main thread, WebKit's named threads, unnamed ones together), which shows
@@ -27,12 +28,13 @@ import readline from 'node:readline';
 import { promisify } from 'node:util';
 import { buildDir, descendants, processRole, root, startApp, startDisplay, waitFor, waitForPage, writeBackFiles, xWindows } from '../tests/e2e/harness.mjs';
 import { fileWriteRun } from './bench/file-writes.mjs';
+import { hostileReadsRun } from './bench/hostile-reads.mjs';
 import { longListRun } from './bench/long-lists.mjs';
 import { benchLetter, benchLetters, benchState, relayToRender } from './bench/relay-state.mjs';
 import { startTestRelay } from './test-relay.mjs';
 
 const run = promisify(execFile);
-const options = { runs: 5, settle: 30, window: 10, gestures: 30, only: 'cpu,start,transport,publish,lists,gesture,writes', threads: 0 };
+const options = { runs: 5, settle: 30, window: 10, gestures: 30, only: 'cpu,start,transport,publish,lists,reads,gesture,writes', threads: 0 };
 for (let i = 2; i < process.argv.length; i += 2) {
   const key = process.argv[i].replace(/^--/, '');
   if (!(key in options)) throw new Error(`unknown option ${process.argv[i]}`);
@@ -356,6 +358,18 @@ async function listRuns(display, relay) {
   }
 }
 
+async function readsRuns(display, relay) {
+  for (let n = 0; n < options.runs; n++) {
+    const program = await startProgram(display, relay);
+    try {
+      const user = (await waitFor(() => relay.users.find((u) => u.socket), { what: 'the program on the relay' })).id;
+      await hostileReadsRun(program, relay, user, record, idleCpu);
+    } finally {
+      await program.app.stop();
+    }
+  }
+}
+
 // One gesture's road between two paired copies, hop by hop: its own script,
 // which prints its figures itself.
 async function gestureRuns() {
@@ -396,6 +410,7 @@ if (wanted.has('cpu') || wanted.has('start')) {
 }
 if (wanted.has('publish')) await withRelayAndDisplay(publishRuns);
 if (wanted.has('lists')) await withRelayAndDisplay(listRuns);
+if (wanted.has('reads')) await withRelayAndDisplay(readsRuns);
 if (wanted.has('gesture')) await gestureRuns();
 if (wanted.has('transport')) await transportRuns();
 if (wanted.has('writes')) {

@@ -1,6 +1,7 @@
 // The real program against a scripted relay on loopback that misbehaves:
 // it closes in place of the greeting, ignores the program's close frame,
-// closes and then reads nothing more, or pushes a burst of messages at once.
+// closes and then reads nothing more, pushes a burst of messages at once, or
+// lists every letter ever read.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
@@ -45,6 +46,34 @@ async function startWithRelay(display, relay) {
   await waitForPage(app.door, 'panel');
   const diagnostics = () => JSON.parse(fs.readFileSync(path.join(folder, 'diagnostics.json'), 'utf8'));
   return { app, diagnostics };
+}
+
+/**
+ * Runs `body` with the program connected to the test relay and paired with a
+ * plain client there, the partner; ends all three after it.
+ */
+async function withPartner(display, body) {
+  const relay = await startTestRelay({ port: 0 });
+  const { app } = await startWithRelay(display, relay);
+  let partner;
+  try {
+    const copy = new Copy(app, 'default');
+    await copy.until((s) => s.connected, 'connected');
+    const me = relay.users.find((u) => u.socket).id;
+    partner = await Client.open(relay);
+    await partner.next('state');
+    await copy.control({ op: 'pair.create' });
+    const { code } = await copy.until((s) => s.code, 'a pairing code');
+    assert.equal((await partner.request({ op: 'pair.request', code })).ok, true);
+    const { request } = await copy.until((s) => s.request?.role === 'owner', 'the pending request');
+    await copy.control({ op: 'pair.confirm', requestId: request.id });
+    await copy.until((s) => s.paired && s.peerOnline, 'paired');
+    await body({ copy, relay, me, partner });
+  } finally {
+    partner?.close();
+    await app.stop();
+    await relay.close();
+  }
 }
 
 const snapshot = (app) => app.door.eval('panel', 'return await window.__LUMOTH_INTERNALS__.invoke("get_snapshot", {})');
@@ -103,23 +132,8 @@ describe('a misbehaving relay', () => {
     }
   });
 
-  it('takes a close frame followed by silence as the end, reconnects at once and delivers what is sent next', async () => {
-    const relay = await startTestRelay({ port: 0 });
-    const { app } = await startWithRelay(display, relay);
-    const partner = [];
-    try {
-      const copy = new Copy(app, 'default');
-      await copy.until((s) => s.connected, 'connected');
-      const me = relay.users.find((u) => u.socket).id;
-      partner.push(await Client.open(relay));
-      await partner[0].next('state');
-      await copy.control({ op: 'pair.create' });
-      const { code } = await copy.until((s) => s.code, 'a pairing code');
-      assert.equal((await partner[0].request({ op: 'pair.request', code })).ok, true);
-      const { request } = await copy.until((s) => s.request?.role === 'owner', 'the pending request');
-      await copy.control({ op: 'pair.confirm', requestId: request.id });
-      await copy.until((s) => s.paired && s.peerOnline, 'paired');
-
+  it('takes a close frame followed by silence as the end, reconnects at once and delivers what is sent next', () =>
+    withPartner(display, async ({ copy, relay, me, partner }) => {
       // The relay says goodbye (1001), then reads nothing more and keeps TCP open.
       const old = relay.user(me).socket;
       relay.nextUser(me);
@@ -135,14 +149,9 @@ describe('a misbehaving relay', () => {
       const note = randomUUID();
       await copy.control({ op: 'action.send', id: hug, kind: 'hug' });
       await copy.control({ op: 'action.send', id: note, kind: 'note', text: '刚才断线了吗' });
-      await partner[0].next('action.received', (m) => m.action.id === hug);
-      await partner[0].next('letters.sync', (m) => m.actions.some((a) => a.id === note));
-    } finally {
-      partner[0]?.close();
-      await app.stop();
-      await relay.close();
-    }
-  });
+      await partner.next('action.received', (m) => m.action.id === hug);
+      await partner.next('letters.sync', (m) => m.actions.some((a) => a.id === note));
+    }));
 
   it('hands a burst of messages to the manager page whole and in order, many in each dispatch', async () => {
     const BURST = 3000;
@@ -185,4 +194,31 @@ describe('a misbehaving relay', () => {
       await relay.close();
     }
   });
+
+  it('keeps of a sync that lists 380,000 read letters only the held one, and still shows a hug sent afterwards', () =>
+    withPartner(display, async ({ copy, relay, me, partner }) => {
+      const note = randomUUID();
+      assert.equal((await partner.request({ op: 'action.send', id: note, kind: 'note', text: '早点睡' })).ok, true);
+      const held = (await copy.until((s) => s.actions.some((a) => a.id === note), 'the note')).actions.find((a) => a.id === note);
+
+      // 3.7 MB: every letter this relay says was ever read, the held one among them, then small messages.
+      const gone = Array.from({ length: 380_000 }, (_, i) => `r${i}`);
+      relay.push(me, { type: 'letters.sync', actions: [held], reads: [...gone, note], replied: [...gone.slice(0, 1000), note] });
+      await copy.until((s) => s.replied?.includes(note), 'the sync', 60_000);
+      for (let n = 0; n < 3; n++) relay.push(me, { type: 'presence.tick', n });
+      const s = await copy.snapshot();
+      const few = (ids) => (ids.length > 10 ? `${ids.length} ids` : ids);
+      assert.deepEqual(s.actions.map((a) => a.id), [note]);
+      assert.deepEqual(few(s.reads), [note]);
+      assert.deepEqual(few(s.replied), [note]);
+
+      const hug = randomUUID();
+      assert.equal((await partner.request({ op: 'action.send', id: hug, kind: 'hug' })).ok, true);
+      // The pet acknowledges a gesture as "shown" once its theatre has played it.
+      await waitFor(() => partner.messages.some((m) => m.type === 'action.ack' && m.id === hug && m.phase === 'shown'), {
+        what: 'the hug shown on the pet',
+        timeout: 30_000,
+      });
+      await copy.until((s) => s.actions.some((a) => a.id === hug), 'the hug held');
+    }));
 });

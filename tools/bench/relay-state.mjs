@@ -54,9 +54,14 @@ export function benchState(self, chat, days = BENCH_DAYS) {
   };
 }
 
-export function benchLetter(text = '晚上一起散步吧') {
+/** A live action of the bench's pair: a note unless `kind` says otherwise. */
+export function benchAction(kind = 'note', fields = {}) {
   const at = Date.now();
-  return { id: randomUUID(), pairId: BENCH_PAIR, kind: 'note', text, at, expires: at + 3_600_000 };
+  return { id: randomUUID(), pairId: BENCH_PAIR, kind, at, expires: at + 3_600_000, ...fields };
+}
+
+export function benchLetter(text = '晚上一起散步吧') {
+  return benchAction('note', { text });
 }
 
 /** The letters' sync holding `count` new letters. */

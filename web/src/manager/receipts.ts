@@ -6,6 +6,25 @@ export const RECEIPTS_KEPT = 40;
 export const READS_KEPT = 20;
 export const REPLIED_KEPT = 20;
 
+/**
+ * The ids of `list` whose action is held, each once, in their order. Nothing shows a read
+ * or a reply of any other action, and every publish carries both lists to both pages: a
+ * relay that listed every letter ever read made each later change cost as much as all
+ * of them.
+ */
+export function heldIds(list: readonly string[], held: ReadonlySet<string>): string[] {
+  const kept = new Set<string>();
+  for (const id of list) if (held.has(id)) kept.add(id);
+  return [...kept];
+}
+
+/** Takes out of `reads` and `replied` the ids of actions no longer held. */
+export function dropUnheldIds(s: Pick<Snapshot, 'actions' | 'reads' | 'replied'>): void {
+  const held = new Set(s.actions.map((a) => a.id));
+  if (s.reads) s.reads = heldIds(s.reads, held);
+  if (s.replied) s.replied = heldIds(s.replied, held);
+}
+
 /** `list` with `id` appended, keeping only the last `limit`. */
 export function appendKeepingLast(list: readonly string[] | undefined, id: string, limit: number): string[] {
   return [...(list ?? []), id].slice(-limit);

@@ -102,7 +102,7 @@ describe('letters.sync', () => {
     fake.emit('wire', { type: 'letters.sync', actions: [old, other, fresh, expired], reads: ['z'], replied: null });
     await flush();
     expect(fake.lastPublished.actions.map((a) => a.id)).toEqual([gesture.id, old.id, fresh.id]);
-    expect(fake.lastPublished).toMatchObject({ reads: ['z'], replied: [] });
+    expect(fake.lastPublished).toMatchObject({ reads: [], replied: [] });
     expect(fake.sentOps('action.ack').map((a) => [a.id, a.phase])).toEqual([[fresh.id, 'received']]);
     expect(fake.lastPublished.delivery).toEqual({ id: expect.any(String), at: NOW, count: 2 });
   });
@@ -391,6 +391,55 @@ describe('other server messages', () => {
     await flush();
     expect(m.snapshot).toEqual(before);
     expect(fake.published).toHaveLength(published);
+  });
+});
+
+describe('reads and replied', () => {
+  // Held before the sync: a letter that the sync keeps, one that it drops, and a hug.
+  const live = { at: NOW, expires: NOW + 60_000 };
+  const kept = letter(live);
+  const dropped = letter(live);
+  const hug = action('hug', live);
+  const unheld = Array.from({ length: 380_000 }, (_, i) => `20000000-0000-4000-8000-${String(i).padStart(12, '0')}`);
+  const syncs: Array<[string, string[], string[], string[], string[]]> = [
+    ['ids of letters not held go, held ones keep their order', ['x', kept.id, 'y', hug.id], ['z', hug.id, kept.id], [kept.id, hug.id], [hug.id, kept.id]],
+    ['380,000 ids of letters not held all go', unheld, unheld, [], []],
+    ['a repeated id is kept once', [kept.id, kept.id, kept.id], [kept.id, kept.id], [kept.id], [kept.id]],
+    ['the ids of a letter the sync no longer brings go', [dropped.id, kept.id], [dropped.id], [kept.id], []],
+  ];
+  it.each(syncs)('a letters.sync keeps only ids of held actions: %s', async (_, reads, replied, keptReads, keptReplied) => {
+    const { m, fake } = await startedManager();
+    m.snapshot.actions = [kept, dropped, hug];
+    fake.emit('wire', { type: 'letters.sync', actions: [kept], reads, replied });
+    await flush();
+    expect(fake.lastPublished.actions).toEqual([hug, kept]);
+    expect(fake.lastPublished.reads).toEqual(keptReads);
+    expect(fake.lastPublished.replied).toEqual(keptReplied);
+  });
+
+  it('a letter or gesture that expires takes its ids out of reads and replied', async () => {
+    const { m, fake } = await startedManager();
+    const soon = letter({ expires: NOW + 1_500 });
+    const gesture = action('poke', { expires: NOW + 1_500 });
+    const later = letter();
+    m.snapshot.actions = [soon, later, gesture];
+    fake.emit('wire', { type: 'letters.sync', actions: [soon, later], reads: [soon.id, later.id], replied: [gesture.id, soon.id, later.id] });
+    await flush();
+    await vi.advanceTimersByTimeAsync(2_000);
+    expect(fake.lastPublished.actions).toEqual([later]);
+    expect(fake.lastPublished.reads).toEqual([later.id]);
+    expect(fake.lastPublished.replied).toEqual([later.id]);
+  });
+
+  it('a gesture pushed out by a newer one takes its reply with it', async () => {
+    const { m, fake } = await startedManager();
+    const gestures = Array.from({ length: GESTURES_KEPT }, () => action('hug'));
+    const note = letter();
+    m.snapshot.actions = [note, ...gestures];
+    m.snapshot.replied = [gestures[0].id, gestures[1].id, note.id];
+    fake.emit('wire', { type: 'action.received', action: action('poke') });
+    await flush();
+    expect(fake.lastPublished.replied).toEqual([gestures[1].id, note.id]);
   });
 });
 

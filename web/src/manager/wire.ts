@@ -12,7 +12,7 @@ import type {
 } from '../relay/server-messages';
 import { gesturesHeldOff, hasExpired, keepActions, withoutExpired } from './actions';
 import { scheduleRetry } from './connection';
-import { storeAcknowledgement } from './receipts';
+import { dropUnheldIds, heldIds, storeAcknowledgement } from './receipts';
 import { DIAGNOSTIC, recordDiagnostic } from './diagnostics';
 import { publish } from './publish';
 import { acknowledgeReceived, dropAcknowledgements } from './acknowledgements';
@@ -151,17 +151,18 @@ function lettersSync(m: Manager, msg: LettersSyncMessage): boolean {
   const now = m.env.now();
   const pairId = s.paired.id;
   const letters = msg.actions.filter((a) => a.pairId === pairId && !hasExpired(a, now));
-  const heldIds = new Set(s.actions.map((a) => a.id));
+  const heldBefore = new Set(s.actions.map((a) => a.id));
   s.actions = [...s.actions.filter((a) => !isLetter(a.kind)), ...letters];
-  setOrRemove(s, 'reads', msg.reads);
-  s.replied = msg.replied ?? [];
+  const held = new Set(s.actions.map((a) => a.id));
+  setOrRemove(s, 'reads', msg.reads && heldIds(msg.reads, held));
+  s.replied = heldIds(msg.replied ?? [], held);
   const reads = new Set(s.reads ?? []);
   const fresh = letters.filter((a) => !m.seenLetters.has(a.id) && !reads.has(a.id));
   m.seenLetters = new Set(letters.map((a) => a.id));
   if (fresh.length > 0 && !s.dnd && !m.hidden && !isQuiet(s.profile)) {
     s.delivery = { id: m.env.uuid(), at: now, count: fresh.length };
   }
-  for (const a of letters) if (!heldIds.has(a.id)) acknowledgeReceived(m, a.id);
+  for (const a of letters) if (!heldBefore.has(a.id)) acknowledgeReceived(m, a.id);
   return true;
 }
 
@@ -186,13 +187,16 @@ function actionReceived(m: Manager, msg: ActionReceivedMessage): boolean {
     s.actions.some((held) => held.id === a.id);
   if (dropped) return false;
   s.actions = keepActions(s.actions, a, now);
+  dropUnheldIds(s);
   acknowledgeReceived(m, a.id);
   return true;
 }
 
-/** Every second: drop what has expired; publish only when something went. */
+/** Every second: drop what has expired, with its reads and replies; publish only when something went. */
 export function sweepExpired(m: Manager): void {
   const before = m.snapshot.actions.length;
   m.snapshot.actions = withoutExpired(m.snapshot.actions, m.env.now());
-  if (m.snapshot.actions.length !== before) void publish(m);
+  if (m.snapshot.actions.length === before) return;
+  dropUnheldIds(m.snapshot);
+  void publish(m);
 }

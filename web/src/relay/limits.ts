@@ -38,6 +38,25 @@ export const SUGGESTION_SOURCES_MAX = 8;
 export const PET_NAME_MAX = 16;
 export const GAME_ROUNDS = 3;
 
+// The room's other lists, each kept to its newest well above what a pair makes: every
+// publish carries the whole room to both pages, so a relay that sends tens of thousands
+// of items would make every later change cost as much as reading them all again.
+/** Ten times the 30 shared memories that the memories block tells the user. */
+export const MEMORIES_KEPT = 300;
+/** The AI's open suggestions; each one costs a request of the pair's daily allowance. */
+export const SUGGESTIONS_KEPT = 100;
+/**
+ * Icebreaker tasks: each partner invites at most once a day and a task is held 14 days,
+ * so a pair has at most 28 invitations and their drafts at once.
+ */
+export const TASKS_KEPT = 100;
+/** One task's private talk with the AI; each turn of mine costs an AI request. */
+export const TASK_TURNS_KEPT = 200;
+/** One task's texts passed to the other side, each confirmed by its author. */
+export const TASK_SHARES_KEPT = 50;
+/** Ten times the 12 photos that the album's heading tells the user. */
+export const PET_PHOTOS_KEPT = 120;
+
 export const SEARCH_QUERY_MAX = 100;
 export const TASK_SHARE_MAX = 500;
 export const TASK_AGREEMENT_MAX = 300;

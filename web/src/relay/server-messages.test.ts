@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { checkServerMessage, listOf, newestOf } from './server-messages';
+import { checkServerMessage, latestOf, listOf, newestOf } from './server-messages';
 import { CHAT_KEPT, DAYS_KEPT, LETTERS_KEPT } from './limits';
+import type { Room } from './room-records';
 import { z } from 'zod';
 
 describe('server messages', () => {
@@ -91,5 +92,56 @@ describe('server messages', () => {
     expect(checked.days).toHaveLength(DAYS_KEPT);
     expect(checked.days![0].id).toBe('d30');
     expect(checked.days!.at(-1)!.id).toBe(`d${DAYS_KEPT + 29}`);
+  });
+
+  const timed = (at: unknown) => ({ at });
+  it.each([
+    ['fewer than asked, in their order', [3, 1, 2], [3, 1, 2]],
+    ['as many as asked', [3, 1, 2, 5], [3, 1, 2, 5]],
+    ['more than asked: the latest, in the order given', [9, 1, 5, 2, 7, 3], [9, 5, 7, 3]],
+    ['newest first', [6, 5, 4, 3, 2, 1], [6, 5, 4, 3]],
+    ['of equal times the later in the list', [1, 1, 1, 1, 1, 1], [1, 1, 1, 1]],
+    ['without a time: not kept', [1, 'x', 2, null, 3, 4, 5], [2, 3, 4, 5]],
+  ])('the latest of a list by time: %s', (_name, times, kept) => {
+    const items = times.map((t) => (t === null ? null : timed(t)));
+    const withTime = z.object({ at: z.number() });
+    expect(latestOf(withTime, 4).parse(items).map((i) => i.at)).toEqual(kept);
+  });
+
+  const profile = { nickname: 'a', color: 'peach', mood: 'normal', activity: 'free', expires: 0, updated: 0 };
+  const baseRoom = { self: 'a', mine: { chatAI: false, tasks: false }, peer: { chatAI: false, tasks: false }, aiReady: true, quota: { used: 0, limit: 20 }, busy: false, chat: [], memories: [], tasks: [] };
+  const checkedRoom = (fields: Record<string, unknown>): Room => {
+    const checked = checkServerMessage({ type: 'state', dnd: false, receive: true, profile, room: { ...baseRoom, ...fields } });
+    if (checked === 'other' || checked === 'malformed' || checked.type !== 'state' || !checked.room) throw new Error('the state was refused');
+    return checked.room;
+  };
+  const T0 = 1_700_000_000_000;
+  const memory = (i: number) => ({ id: `m${i}`, text: `第 ${i} 件事`, accepted: true, creator: 'a' });
+  const suggestion = (i: number) => ({ kind: 'memory', text: `建议 ${i}`, sources: ['00000000-0000-4000-8000-000000000001'] });
+  const task = (i: number, fields: Record<string, unknown> = {}) => ({ id: `t${i}`, mine: true, phase: 'active', goal: `目标 ${i}`, at: T0 + i, turns: [], shares: [], ...fields });
+  const turn = (i: number) => ({ role: i % 2 ? 'assistant' : 'user', text: `${i}` });
+  const share = (i: number) => ({ from: 'a', text: `${i}` });
+  const photo = (i: number) => ({ id: `p${i}`, at: T0 + i, name: '团团', kind: 'cat', decoration: 'none', profiles: [] });
+  const pet = (photos: unknown[]) => ({ kind: 'cat', name: '团团', decoration: 'none', experience: 30, accepted: true, creator: 'a', care: {}, day: '2030-01-01', photos });
+  const oldestFirst = (n: number) => Array.from({ length: n }, (_, i) => i);
+  // As a relay lists tasks: the newest first.
+  const newestFirst = (n: number) => oldestFirst(n).reverse();
+
+  // Each list is given the items numbered 0 to n - 1 (item i is older than item i + 1), in the
+  // order `sent`; `kept` names what the room holds by the same numbers. The bounds: ten times
+  // the 30 memories and the 12 photos that the views name, and well above what a pair makes.
+  const roomLists: Array<[string, number, (n: number) => number[], (sent: number[]) => Record<string, unknown>, (room: Room) => number[]]> = [
+    ['memories', 300, oldestFirst, (sent) => ({ memories: sent.map(memory) }), (r) => r.memories.map((x) => Number(x.id.slice(1)))],
+    ['suggestions', 100, oldestFirst, (sent) => ({ suggestions: sent.map(suggestion) }), (r) => r.suggestions!.map((x) => (x.kind === 'memory' ? Number(x.text.slice(3)) : NaN))],
+    ['tasks listed newest first', 100, newestFirst, (sent) => ({ tasks: sent.map((i) => task(i)) }), (r) => r.tasks.map((x) => Number(x.id.slice(1)))],
+    ["a task's turns", 200, oldestFirst, (sent) => ({ tasks: [task(0, { turns: sent.map(turn) })] }), (r) => r.tasks[0].turns.map((x) => Number(x.text))],
+    ["a task's shares", 50, oldestFirst, (sent) => ({ tasks: [task(0, { shares: sent.map(share) })] }), (r) => r.tasks[0].shares.map((x) => Number(x.text))],
+    ["the pet's photos", 120, oldestFirst, (sent) => ({ pet: pet(sent.map(photo)) }), (r) => r.pet!.photos!.map((x) => Number(x.id.slice(1)))],
+  ];
+  it.each(roomLists)('a room keeps %s whole up to its bound, and of a longer list the newest, in the order sent', (_name, limit, order, fill, kept) => {
+    const full = order(limit);
+    expect(kept(checkedRoom(fill(full)))).toEqual(full);
+    const over = order(limit + 25);
+    expect(kept(checkedRoom(fill(over)))).toEqual(over.filter((i) => i >= 25));
   });
 });

@@ -4,7 +4,18 @@
 import { z } from 'zod';
 import { textUpTo, time } from './fields';
 import { actionSchema, pairRequestSchema, pairingCodeText, pairingSchema, profileSchema, storedDaySchema, weatherDataSchema } from './records';
-import { CHAT_KEPT, CITY_ID_MAX, DAYS_KEPT, LETTERS_KEPT } from './limits';
+import {
+  CHAT_KEPT,
+  CITY_ID_MAX,
+  DAYS_KEPT,
+  LETTERS_KEPT,
+  MEMORIES_KEPT,
+  PET_PHOTOS_KEPT,
+  SUGGESTIONS_KEPT,
+  TASKS_KEPT,
+  TASK_SHARES_KEPT,
+  TASK_TURNS_KEPT,
+} from './limits';
 import { chatMessageSchema, gameSchema, memorySchema, petPhotoSchema, roomSchema, sharedPetSchema, suggestionSchema, taskSchema } from './room-records';
 
 /** The `rid` of the result that answers the opening auth message. */
@@ -35,6 +46,32 @@ export function newestOf<T extends z.ZodType>(item: T, count: number) {
   });
 }
 
+/** An item's `at` when it is a finite number; items without one come last. */
+function timeOf(value: unknown): number {
+  const at = typeof value === 'object' && value !== null ? (value as { at?: unknown }).at : undefined;
+  return typeof at === 'number' && Number.isFinite(at) ? at : -Infinity;
+}
+
+/**
+ * The `count` items that pass `item` with the latest `at`, in the list's order; of two
+ * with the same time the later in the list is the newer. For lists whose order says
+ * nothing of their age (a relay may list the newest first); items older than the kept
+ * ones are not even checked.
+ */
+export function latestOf<T extends z.ZodType>(item: T, count: number) {
+  return z.array(z.unknown()).transform((items) => {
+    const times = items.map(timeOf);
+    const newestFirst = items.map((_, i) => i).sort((a, b) => times[b] - times[a] || b - a);
+    const kept = new Map<number, z.output<T>>();
+    for (const i of newestFirst) {
+      if (kept.size >= count) break;
+      const r = item.safeParse(items[i]);
+      if (r.success) kept.set(i, r.data as z.output<T>);
+    }
+    return [...kept.keys()].sort((a, b) => a - b).map((i) => kept.get(i) as z.output<T>);
+  });
+}
+
 /** Absent or null reads as absent. */
 const nullish = <T extends z.ZodType>(schema: T) =>
   schema
@@ -52,19 +89,20 @@ const receivedPlaceSchema = z.object({
   weatherData: weatherDataSchema.optional(),
 });
 
+// Turns, shares, memories and suggestions carry no time: their order is their age, the newest last.
 const receivedTaskSchema = taskSchema.extend({
-  turns: listOf(taskSchema.shape.turns.element),
-  shares: listOf(taskSchema.shape.shares.element),
+  turns: newestOf(taskSchema.shape.turns.element, TASK_TURNS_KEPT),
+  shares: newestOf(taskSchema.shape.shares.element, TASK_SHARES_KEPT),
 });
 
-const receivedPetSchema = sharedPetSchema.extend({ photos: listOf(petPhotoSchema).optional() });
+const receivedPetSchema = sharedPetSchema.extend({ photos: latestOf(petPhotoSchema, PET_PHOTOS_KEPT).optional() });
 
 const receivedRoomSchema = roomSchema.extend({
   chat: newestOf(chatMessageSchema, CHAT_KEPT),
   search: newestOf(chatMessageSchema, CHAT_KEPT).optional(),
-  memories: listOf(memorySchema),
-  tasks: listOf(receivedTaskSchema),
-  suggestions: listOf(suggestionSchema).optional(),
+  memories: newestOf(memorySchema, MEMORIES_KEPT),
+  tasks: latestOf(receivedTaskSchema, TASKS_KEPT),
+  suggestions: newestOf(suggestionSchema, SUGGESTIONS_KEPT).optional(),
   pet: receivedPetSchema.optional(),
 });
 
