@@ -5,7 +5,8 @@
 // start time, publish-to-render, long lists from the relay, a relay that lists
 // every letter ever read, one gesture's road,
 // the relay transport next to a plain Beast client, and the longest main-loop
-// stall while settings and diagnostics are written on a slow disk.
+// stall while settings and diagnostics are written on a slow disk, and the time
+// a SIGTERM takes with settings saves queued on that disk.
 // Each run starts the program and the bare program one after the other (the
 // bare one twice: all views unaccelerated, then its pet view accelerated as
 // the program's is, which is the fair floor for memory); the
@@ -27,7 +28,7 @@ import path from 'node:path';
 import readline from 'node:readline';
 import { promisify } from 'node:util';
 import { buildDir, descendants, processRole, root, startApp, startDisplay, waitFor, waitForPage, writeBackFiles, xWindows } from '../tests/e2e/harness.mjs';
-import { fileWriteRun } from './bench/file-writes.mjs';
+import { fileWriteRun, queuedSavesRun } from './bench/file-writes.mjs';
 import { hostileReadsRun } from './bench/hostile-reads.mjs';
 import { longListRun } from './bench/long-lists.mjs';
 import { benchLetter, benchLetters, benchState, relayToRender } from './bench/relay-state.mjs';
@@ -416,7 +417,10 @@ if (wanted.has('transport')) await transportRuns();
 if (wanted.has('writes')) {
   const display = await startDisplay();
   try {
-    for (let n = 0; n < options.runs; n++) await fileWriteRun(display, record);
+    for (let n = 0; n < options.runs; n++) {
+      await fileWriteRun(display, record);
+      await queuedSavesRun(display, record);
+    }
   } finally {
     await display.stop();
   }

@@ -1,7 +1,9 @@
 #include "core/file_writer.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <future>
+#include <iterator>
 #include <memory>
 
 namespace lumoth {
@@ -15,10 +17,27 @@ FileWriter::~FileWriter() {
   if (thread_.joinable()) thread_.join();
 }
 
-void FileWriter::post(Write write, Then then) {
+void FileWriter::post(Write write, Then then) { add(std::nullopt, std::move(write), std::move(then)); }
+
+void FileWriter::post_replacing(std::string key, Write write, Then then) {
+  add(std::move(key), std::move(write), std::move(then));
+}
+
+void FileWriter::add(std::optional<std::string> key, Write write, Then then) {
   {
     std::lock_guard hold(mutex_);
-    jobs_.push_back({std::move(write), std::move(then)});
+    // Only a job still in the queue is replaced: the one the thread has
+    // taken may already have written older content.
+    auto queued =
+        key ? std::find_if(jobs_.begin(), jobs_.end(), [&key](const Job &job) { return job.key == key; })
+            : jobs_.end();
+    if (queued == jobs_.end()) {
+      jobs_.push_back({std::move(key), std::move(write), {}});
+      queued = std::prev(jobs_.end());
+    } else {
+      queued->write = std::move(write);
+    }
+    if (then) queued->thens.push_back(std::move(then));
     if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
   }
   queued_.notify_one();
@@ -54,7 +73,9 @@ void FileWriter::run() {
       // Out of memory while building a text: that write fails, the next ones run.
       outcome = fail(e.what());
     }
-    if (job.then) job.then(std::move(outcome));
+    // Every post the write carried learns the outcome of that write.
+    for (Then &then : job.thens)
+      then(outcome);
   }
 }
 

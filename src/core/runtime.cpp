@@ -25,9 +25,16 @@ Status write_settings(Runtime &runtime, const std::string &text) {
 } // namespace
 
 void save(Runtime &runtime, FileWriter::Then then) {
-  std::string text = runtime.settings.with([](const Settings &s) { return format_settings(s); });
-  runtime.files.post([&runtime, text = std::move(text)] { return write_settings(runtime, text); },
-                     std::move(then));
+  // The text is made when the write starts, not when it is handed over: a
+  // write that replaced queued ones, or that follows a save made on another
+  // thread, carries the newest settings, never older ones.
+  runtime.files.post_replacing(
+      runtime.settings_path.string(),
+      [&runtime] {
+        std::string text = runtime.settings.with([](const Settings &s) { return format_settings(s); });
+        return write_settings(runtime, text);
+      },
+      std::move(then));
 }
 
 } // namespace lumoth

@@ -40,11 +40,13 @@ struct Runtime {
   std::filesystem::path profile_dir() const { return settings_path.parent_path(); }
 };
 
-// Makes the text of the settings as they are now (the lock is held only
-// while it is made) and hands its write of settings.json to the file
-// writer; `then` gets the outcome once the text is on disk: nothing, or the
-// system error's text. A stored file that could not be read as settings is
-// first kept beside it.
+// Hands a write of settings.json to the file writer. The text is made of
+// the settings as they are when that write starts (the lock is held only
+// while it is made), so it carries every change made before the save; saves
+// that queue up behind a write under way end as one write. `then` gets the
+// outcome of the write that carried this save's change once it is on disk:
+// nothing, or the system error's text. A stored file that could not be read
+// as settings is first kept beside it.
 void save(Runtime &runtime, FileWriter::Then then);
 
 } // namespace lumoth

@@ -1,10 +1,16 @@
-// Preloaded by tools/bench-file-writes.mjs: every fsync and fdatasync of
-// the program waits 200 ms first, as on a slow disk.
+// Preloaded by the bench and the end-to-end tests (slowDiskEnv): every
+// fsync and fdatasync of the program waits 200 ms first, as on a slow disk.
+// With LUMOTH_FSYNC_LOG set to a file's path, each call also appends the
+// path of the file it flushes to that file, one a line, so that a test can
+// count the writes of one file.
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace {
@@ -13,16 +19,33 @@ constexpr std::chrono::milliseconds kDiskWait{200};
 
 template <class Call> Call next(const char *name) { return reinterpret_cast<Call>(::dlsym(RTLD_NEXT, name)); }
 
+void log_flushed(int fd) {
+  const char *log = std::getenv("LUMOTH_FSYNC_LOG");
+  if (!log || !*log) return;
+  char target[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+  if (n < 0) return;
+  target[n] = '\n';
+  // One write of a whole line to an O_APPEND file: lines of several threads never mix.
+  int out = ::open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (out < 0) return;
+  (void)::write(out, target, static_cast<std::size_t>(n) + 1);
+  ::close(out);
+}
+
 } // namespace
 
 extern "C" int fsync(int fd) {
   static const auto real = next<int (*)(int)>("fsync");
+  log_flushed(fd);
   std::this_thread::sleep_for(kDiskWait);
   return real(fd);
 }
 
 extern "C" int fdatasync(int fd) {
   static const auto real = next<int (*)(int)>("fdatasync");
+  log_flushed(fd);
   std::this_thread::sleep_for(kDiskWait);
   return real(fd);
 }

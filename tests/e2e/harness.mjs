@@ -125,9 +125,15 @@ function testHostsFile() {
 
 const DEFAULT_PRELOAD = `libnss_wrapper.so ${path.join(buildDir, 'liblumoth_hosts_warmup.so')}`;
 
-/** `env` for startApp under which every fsync of the program waits 200 ms first, as on a slow disk. */
-export function slowDiskEnv() {
-  return { LD_PRELOAD: `${DEFAULT_PRELOAD} ${path.join(buildDir, 'liblumoth_slow_fsync.so')}` };
+/**
+ * `env` for startApp under which every fsync of the program waits 200 ms first, as on a slow disk.
+ * With `fsyncLog`, the path of each file flushed is appended to that file, one a line.
+ */
+export function slowDiskEnv({ fsyncLog } = {}) {
+  return {
+    LD_PRELOAD: `${DEFAULT_PRELOAD} ${path.join(buildDir, 'liblumoth_slow_fsync.so')}`,
+    ...(fsyncLog ? { LUMOTH_FSYNC_LOG: fsyncLog } : {}),
+  };
 }
 
 /** The environment the program runs in: its X display, XDG folders under `home`, the test door on `port`. */
@@ -228,6 +234,32 @@ export async function waitForPage(door, label) {
       )) === true,
     { what: `the ${label} page` },
   );
+}
+
+/**
+ * Calls pet_opacity in the panel page once for each of `values`, all at once as a dragged slider
+ * does, and returns once the program has taken every call (a command sent after them has been
+ * answered): their saves are then handed to the file writer. With `answers`, it waits for every
+ * call's answer instead and returns them in call order: 'ok' or the error's text.
+ */
+export function queueOpacitySaves(door, values, { answers = false } = {}) {
+  return door.eval(
+    'panel',
+    `const invoke = window.__LUMOTH_INTERNALS__.invoke;
+     const answers = ${JSON.stringify(values)}.map((value) =>
+       invoke('pet_opacity', { value }).then(() => 'ok', (e) => String(e?.message ?? e)));
+     await invoke('native_info', {});
+     return ${answers} ? await Promise.all(answers) : null;`,
+  );
+}
+
+/**
+ * How many times the program has written a file called `name`, read from a slowDiskEnv `fsyncLog`:
+ * each write flushes a new temporary file beside it once.
+ */
+export function fileWrites(fsyncLog, name) {
+  const lines = fs.existsSync(fsyncLog) ? fs.readFileSync(fsyncLog, 'utf8').split('\n') : [];
+  return lines.filter((line) => path.basename(line).startsWith(`${name}.tmp-`)).length;
 }
 
 /** Top-level X windows by title with their map state, read from the X server. */

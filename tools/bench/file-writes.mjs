@@ -6,12 +6,18 @@
 // longest the main loop stood still. The same pings for as long again with
 // no writes give the floor that the machine's load sets. The answers of the
 // saves and records come only once their file is on disk, so they take the
-// disk's time.
+// disk's time. Then, on the same disk, the time from SIGTERM to the end of
+// the process with N settings saves queued at once (a dragged opacity
+// slider), and how many writes of settings.json those saves took.
+import fs from 'node:fs';
 import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
 import readline from 'node:readline';
-import { slowDiskEnv, startApp, waitForPage } from '../../tests/e2e/harness.mjs';
+import { fileWrites, queueOpacitySaves, slowDiskEnv, startApp, waitForPage } from '../../tests/e2e/harness.mjs';
 
 const WRITES = 10;
+const QUEUED_SAVES = [5, 20, 60];
 
 /** Round trips to the main loop through the test door, back to back, until stopped. */
 function mainLoopPings(port) {
@@ -65,6 +71,8 @@ function answerTimes(app, label, command, args) {
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+// Not Math.max(...xs): a few seconds of idle round trips are more arguments than the stack holds.
+const longest = (xs) => xs.reduce((a, b) => Math.max(a, b), -Infinity);
 
 /** One run: records the figures under "writes: …". */
 export async function fileWriteRun(display, record) {
@@ -82,13 +90,32 @@ export async function fileWriteRun(display, record) {
     const idlePings = mainLoopPings(app.door.socket.remotePort);
     await new Promise((resolve) => setTimeout(resolve, writing));
     const idle = await idlePings.stop();
-    record('writes: longest stall, settings saves', Math.max(...duringSaves), 'ms');
-    record('writes: longest stall, diagnostics records', Math.max(...duringRecords), 'ms');
-    record('writes: longest stall, no writes', Math.max(...idle), 'ms');
+    record('writes: longest stall, settings saves', longest(duringSaves), 'ms');
+    record('writes: longest stall, diagnostics records', longest(duringRecords), 'ms');
+    record('writes: longest stall, no writes', longest(idle), 'ms');
     record('writes: median main-loop round trip', median([...duringSaves, ...duringRecords]), 'ms');
     record('writes: settings save answered after', median(saves), 'ms');
     record('writes: diagnostics record answered after', median(records), 'ms');
   } finally {
     await app.stop();
+  }
+}
+
+/** Records, for each N of QUEUED_SAVES, the time from SIGTERM to exit with N saves queued and the writes they took. */
+export async function queuedSavesRun(display, record) {
+  for (const saves of QUEUED_SAVES) {
+    const fsyncLog = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'lumoth-bench-fsyncs-')), 'fsyncs');
+    const app = await startApp({ display, env: slowDiskEnv({ fsyncLog }) });
+    let started;
+    try {
+      await waitForPage(app.door, 'panel');
+      await queueOpacitySaves(app.door, Array.from({ length: saves }, (_, i) => (31 + i) / 100));
+      started = performance.now();
+    } finally {
+      await app.stop('SIGTERM');
+    }
+    const n = String(saves).padStart(2);
+    record(`writes: SIGTERM to exit, ${n} queued saves`, (performance.now() - started) / 1000, 's');
+    record(`writes: settings.json writes for ${n} saves`, fileWrites(fsyncLog, 'settings.json'), '');
   }
 }
