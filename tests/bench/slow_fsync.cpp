@@ -2,7 +2,9 @@
 // fsync and fdatasync of the program waits 200 ms first, as on a slow disk.
 // With LUMOTH_FSYNC_LOG set to a file's path, each call also appends the
 // path of the file it flushes to that file, one a line, so that a test can
-// count the writes of one file.
+// count the writes of one file. With LUMOTH_FSYNC_GATE set to a path, each
+// call also waits for as long as a file is there, so that a test can hold the
+// program inside a write for as long as it needs.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 namespace {
 
 constexpr std::chrono::milliseconds kDiskWait{200};
+constexpr std::chrono::milliseconds kGateLook{20};
 
 template <class Call> Call next(const char *name) { return reinterpret_cast<Call>(::dlsym(RTLD_NEXT, name)); }
 
@@ -34,18 +37,29 @@ void log_flushed(int fd) {
   ::close(out);
 }
 
+void wait_at_gate() {
+  const char *gate = std::getenv("LUMOTH_FSYNC_GATE");
+  if (!gate || !*gate) return;
+  while (::access(gate, F_OK) == 0)
+    std::this_thread::sleep_for(kGateLook);
+}
+
+void wait_for_disk(int fd) {
+  log_flushed(fd);
+  wait_at_gate();
+  std::this_thread::sleep_for(kDiskWait);
+}
+
 } // namespace
 
 extern "C" int fsync(int fd) {
   static const auto real = next<int (*)(int)>("fsync");
-  log_flushed(fd);
-  std::this_thread::sleep_for(kDiskWait);
+  wait_for_disk(fd);
   return real(fd);
 }
 
 extern "C" int fdatasync(int fd) {
   static const auto real = next<int (*)(int)>("fdatasync");
-  log_flushed(fd);
-  std::this_thread::sleep_for(kDiskWait);
+  wait_for_disk(fd);
   return real(fd);
 }

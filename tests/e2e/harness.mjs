@@ -127,12 +127,14 @@ const DEFAULT_PRELOAD = `libnss_wrapper.so ${path.join(buildDir, 'liblumoth_host
 
 /**
  * `env` for startApp under which every fsync of the program waits 200 ms first, as on a slow disk.
- * With `fsyncLog`, the path of each file flushed is appended to that file, one a line.
+ * With `fsyncLog`, the path of each file flushed is appended to that file, one a line. With `gate`,
+ * every fsync also waits for as long as a file is at that path.
  */
-export function slowDiskEnv({ fsyncLog } = {}) {
+export function slowDiskEnv({ fsyncLog, gate } = {}) {
   return {
     LD_PRELOAD: `${DEFAULT_PRELOAD} ${path.join(buildDir, 'liblumoth_slow_fsync.so')}`,
     ...(fsyncLog ? { LUMOTH_FSYNC_LOG: fsyncLog } : {}),
+    ...(gate ? { LUMOTH_FSYNC_GATE: gate } : {}),
   };
 }
 

@@ -161,10 +161,11 @@ describe('a start while the running copy quits', () => {
   });
 
   it('ends with the new start as the one running copy, its panel up and the last save read', async () => {
-    // Every fsync waits 200 ms, so the quitting copy is still writing its
-    // saves when the next start comes.
-    const env = slowDiskEnv();
-    const old = await startApp({ display, env });
+    // While the gate file is there every fsync of the quitting copy waits, so
+    // the next start meets it inside its last write however slow the start.
+    const gate = path.join(os.tmpdir(), `lumoth-fsync-gate-${process.pid}`);
+    fs.writeFileSync(gate, '');
+    const old = await startApp({ display, env: slowDiskEnv({ gate }) });
     let next;
     try {
       await waitForPage(old.door, 'panel');
@@ -173,9 +174,12 @@ describe('a start while the running copy quits', () => {
       for (let i = 0; i < 7; i++) await old.door.chooseMenu('interact');
       old.door.close();
       old.proc.kill('SIGTERM');
-      await new Promise((resolve) => setTimeout(resolve, 150));
-      assert.equal(old.proc.exitCode, null, 'the quitting copy has already ended');
-      next = await startApp({ display, home: old.home, env });
+      const starting = startApp({ display, home: old.home, env: slowDiskEnv() });
+      // Long enough for the start to reach the profile; far within its patience.
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      assert.equal(old.proc.exitCode, null, 'the quitting copy ended inside its write');
+      fs.rmSync(gate);
+      next = await starting;
       assert.deepEqual(await old.exited, { code: 0, signal: null });
       await waitForPage(next.door, 'panel');
       await waitFor(async () => (await panel(next.door)).visible, { what: 'the new copy’s panel' });
@@ -185,6 +189,7 @@ describe('a start while the running copy quits', () => {
       const info = await next.door.eval('panel', 'return await window.__LUMOTH_INTERNALS__.invoke("native_info", {})');
       assert.equal(info.interactive, false);
     } finally {
+      fs.rmSync(gate, { force: true });
       await next?.stop();
       await old.stop();
     }
