@@ -253,6 +253,28 @@ TEST_F(Setup, TemporaryFilesOfWritesThatNeverEndedAreRemoved) {
             (std::vector<std::string>{"diagnostics.json", "settings.json.tmp-" + alive + "-3"}));
 }
 
+TEST_F(Setup, TemporaryFilesBesideTheFilesThatLinkedFilesLeadToAreRemoved) {
+  const auto folder = dir_ / "qa-b";
+  const auto elsewhere = dir_ / "elsewhere";
+  const std::string dead = std::to_string(ended_process());
+  const std::string alive = std::to_string(::getpid());
+  write_file(elsewhere / "settings.real", R"({"server":"https://relay.lumoth.app","hidden":false})");
+  write_file(elsewhere / "log.real", "[]");
+  std::filesystem::create_directories(folder);
+  std::filesystem::create_symlink(elsewhere / "settings.real", folder / "settings.json");
+  std::filesystem::create_symlink("../elsewhere/log.real", folder / "diagnostics.json");
+  const std::vector<std::string> left = {"log.real.tmp-" + dead + "-2", "settings.real.tmp-" + dead + "-1"};
+  const std::vector<std::string> kept = {"other.tmp-" + dead + "-4", "settings.real.tmp-" + alive + "-3"};
+  for (const auto &names : {left, kept})
+    for (const std::string &name : names)
+      write_file(elsewhere / name, "partial");
+  ASSERT_TRUE(run());
+  runtime_->files.flush();
+  EXPECT_EQ(folder_names(elsewhere),
+            (std::vector<std::string>{"log.real", "other.tmp-" + dead + "-4", "settings.real",
+                                      "settings.real.tmp-" + alive + "-3"}));
+}
+
 TEST_F(Setup, NoMonitorLeavesThePetWhereItIs) {
   shell_.windows["pet"].monitor.reset();
   ASSERT_TRUE(run());
