@@ -275,6 +275,26 @@ TEST_F(Setup, TemporaryFilesBesideTheFilesThatLinkedFilesLeadToAreRemoved) {
                                       "settings.real.tmp-" + alive + "-3"}));
 }
 
+TEST_F(Setup, AProfileFolderThatCannotBeMadeIsNamed) {
+  struct Case {
+    const char *name;
+    const char *file; // a regular file that stands in the way, relative to the test's folder
+    const char *config_folder;
+  };
+  for (const Case &c : {Case{"the configuration folder is a file", "config", "config"},
+                        Case{"a file where the profile folder goes", "config/qa-b", "config"},
+                        Case{"a file above the configuration folder", "home", "home/config"}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    write_file(dir / c.file, "not a folder");
+    shell_.config_folder = dir / c.config_folder;
+    Status started = run();
+    ASSERT_FALSE(started);
+    EXPECT_NE(started.error().find((dir / c.config_folder / "qa-b").string()), std::string::npos)
+        << started.error();
+  }
+}
+
 TEST_F(Setup, NoMonitorLeavesThePetWhereItIs) {
   shell_.windows["pet"].monitor.reset();
   ASSERT_TRUE(run());
