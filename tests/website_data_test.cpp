@@ -239,7 +239,8 @@ TEST(WebsiteData, TheCopyHoldsFoldersFilesAndLinksThatStayInsideOnly) {
     c.make(shared, outside);
 
     Expected<std::vector<LeftOut>> adopted = adopt_shared_website_data(shared, own);
-    ASSERT_TRUE(adopted) << adopted.error();
+    EXPECT_TRUE(adopted) << adopted.error();
+    if (!adopted) continue;
 
     EXPECT_EQ(read_file(own / store), "old drafts");
     for (const auto &[path, what] : c.expected)
@@ -264,22 +265,28 @@ TEST(WebsiteData, ALinkInsideNamesTheSharedFolderThroughTheLinkToIt) {
 }
 
 TEST(WebsiteData, AProfilesFolderIsTheUsersAlone) {
+  enum class Before { Missing, Folder, LinkToAFolder, TheirFolder };
   struct Case {
     const char *name;
-    bool shared;  // an earlier version's shared folder, open to all, is there
-    int own;      // the mode of the profile's folder before, or -1 when there is none
-    mode_t after; // its mode afterwards
+    bool shared;   // an earlier version's shared folder, open to all, is there
+    Before before; // what stands where the profile's folder goes
+    mode_t mode;   // the mode of that folder (or of the folder the link leads to) before
+    mode_t after;  // and afterwards
   };
   const Case cases[] = {
-      {"copied from a shared folder open to all", true, -1, 0700},
-      {"made anew", false, -1, 0700},
-      {"made open to all by WebKit or an earlier version", false, 0755, 0700},
-      {"a copy open to all made by an earlier version", true, 0775, 0700},
-      {"already the user's alone", false, 0700, 0700},
+      {"copied from a shared folder open to all", true, Before::Missing, 0, 0700},
+      {"made anew", false, Before::Missing, 0, 0700},
+      {"made open to all by WebKit or an earlier version", false, Before::Folder, 0755, 0700},
+      {"a copy open to all made by an earlier version", true, Before::Folder, 0775, 0700},
+      {"already the user's alone", false, Before::Folder, 0700, 0700},
+      {"a link the user made to a folder open to all", false, Before::LinkToAFolder, 0755, 0755},
+      {"another user's folder", false, Before::TheirFolder, 0755, 0755},
   };
   const mode_t umask_before = ::umask(022);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
+    // Only the superuser can give a folder away.
+    if (c.before == Before::TheirFolder && ::geteuid() != 0) continue;
     TempDir dir;
     const fs::path shared = dir / "data/lumoth";
     const fs::path own = dir / "data/app.lumoth.desktop/qa-a";
@@ -290,40 +297,31 @@ TEST(WebsiteData, AProfilesFolderIsTheUsersAlone) {
       fs::permissions(shared, fs::perms(0755));
       fs::permissions(shared / "storage", fs::perms(0755));
     }
-    if (c.own >= 0) {
-      fs::create_directories(own);
-      fs::permissions(own, fs::perms(c.own));
+    const fs::path folder = c.before == Before::LinkToAFolder ? dir / "elsewhere" : own;
+    if (c.before != Before::Missing) {
+      fs::create_directories(folder);
+      fs::permissions(folder, fs::perms(c.mode));
+    }
+    if (c.before == Before::LinkToAFolder) {
+      fs::create_directories(own.parent_path());
+      fs::create_directory_symlink(folder, own);
+    }
+    if (c.before == Before::TheirFolder) {
+      ASSERT_EQ(::chown(own.c_str(), 12345, 12345), 0);
     }
 
-    ASSERT_TRUE(adopt_shared_website_data(shared, own));
-    ASSERT_TRUE(keep_website_data_private(own));
+    EXPECT_TRUE(adopt_shared_website_data(shared, own));
+    EXPECT_TRUE(keep_website_data_private(own));
 
-    EXPECT_EQ(file_mode(own), c.after);
+    EXPECT_EQ(file_mode(folder), c.after);
     // The parent made for it gets the usual permission, as WebKit gives it.
     EXPECT_EQ(file_mode(own.parent_path()), 0755u);
     EXPECT_EQ(file_mode(dir / "data"), 0705u); // a folder that was there stays as it was
-    if (c.shared && c.own < 0) {
+    if (c.shared && c.before == Before::Missing) {
       EXPECT_EQ(file_mode(own / "storage"), 0700u);
     }
   }
   ::umask(umask_before);
-}
-
-TEST(WebsiteData, ALinkOrAnotherUsersFolderIsLeftAsItIs) {
-  TempDir dir;
-  fs::create_directories(dir / "elsewhere");
-  fs::permissions(dir / "elsewhere", fs::perms(0755));
-  fs::create_directory_symlink(dir / "elsewhere", dir / "own");
-  ASSERT_TRUE(keep_website_data_private(dir / "own"));
-  EXPECT_EQ(file_mode(dir / "elsewhere"), 0755u);
-  if (::geteuid() == 0) {
-    // Only the superuser can give a folder away.
-    fs::create_directories(dir / "theirs");
-    fs::permissions(dir / "theirs", fs::perms(0755));
-    ASSERT_EQ(::chown((dir / "theirs").c_str(), 12345, 12345), 0);
-    ASSERT_TRUE(keep_website_data_private(dir / "theirs"));
-    EXPECT_EQ(file_mode(dir / "theirs"), 0755u);
-  }
 }
 
 TEST(WebsiteData, AFileWhereTheFolderGoesIsAnError) {
