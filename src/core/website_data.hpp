@@ -30,7 +30,8 @@ struct LeftOut {
 // folder nor a regular file (a FIFO, a socket, a device), is left out and
 // listed in the answer. The folders of the copy are for the user alone.
 //
-// The error is the system error's text; `own` then does not exist.
+// The error is the system error's text, with the entry it failed on when
+// there is one; `own` then does not exist.
 Expected<std::vector<LeftOut>> adopt_shared_website_data(const std::filesystem::path &shared,
                                                          const std::filesystem::path &own);
 
