@@ -49,6 +49,57 @@ TEST(StaleTemporaries, OnlyOursOfEndedProcessesAreRemoved) {
   EXPECT_EQ(folder_names(folder.path()), left);
 }
 
+TEST(StaleTemporaries, ThoseBesideTheFileALinkLeadsToAreRemovedToo) {
+  const std::string dead = std::to_string(ended_process());
+  const std::string alive = std::to_string(::getpid());
+  struct Case {
+    const char *name;
+    std::string link;   // what settings.json in the profile folder holds, relative to the scratch folder
+    std::string target; // the file the writes replace, relative to the scratch folder
+    bool made;          // whether that file exists yet
+  };
+  const Case cases[] = {
+      {"an absolute link", "/elsewhere/real.json", "elsewhere/real.json", true},
+      {"a relative link", "../elsewhere/real.json", "elsewhere/real.json", true},
+      {"a link to a link", "/elsewhere/hop.json", "other/real.json", true},
+      {"a link to a file not yet made", "/elsewhere/new.json", "elsewhere/new.json", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder scratch;
+    const auto profile = scratch / "profile";
+    std::filesystem::create_directories(profile);
+    std::filesystem::create_directories(scratch / "elsewhere");
+    std::filesystem::create_directories(scratch / "other");
+    std::filesystem::create_symlink(scratch / "other/real.json", scratch / "elsewhere/hop.json");
+    std::filesystem::create_symlink(c.link.starts_with("/") ? scratch.path().string() + c.link : c.link,
+                                    profile / "settings.json");
+    const auto target = scratch / c.target;
+    const auto beside = target.parent_path();
+    const std::string name = target.filename().string();
+    std::vector<std::string> kept = {
+        name + ".tmp-" + alive + "-1", // a write of a running process
+        name + ".tmp-" + dead + "-x",  // not a name of ours
+        "unrelated.json.tmp-" + dead + "-3",
+    };
+    if (c.made) kept.push_back(name);
+    for (const std::string &file : kept)
+      write_file(beside / file, "partial");
+    write_file(beside / (name + ".tmp-" + dead + "-2"), "partial");
+    // Only regular files: a folder of that name is not a temporary file.
+    std::filesystem::create_directory(beside / (name + ".tmp-" + dead + "-4"));
+
+    remove_stale_temporaries(profile, {"settings.json", "diagnostics.json"});
+
+    std::vector<std::string> left = folder_names(beside);
+    std::vector<std::string> expected = kept;
+    expected.push_back(name + ".tmp-" + dead + "-4");
+    if (beside == scratch / "elsewhere") expected.push_back("hop.json");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+  }
+}
+
 TEST(StaleTemporaries, AMissingFolderIsNoError) {
   ScratchFolder folder;
   remove_stale_temporaries(folder / "missing", {"settings.json"});

@@ -253,6 +253,48 @@ TEST_F(Setup, TemporaryFilesOfWritesThatNeverEndedAreRemoved) {
             (std::vector<std::string>{"diagnostics.json", "settings.json.tmp-" + alive + "-3"}));
 }
 
+TEST_F(Setup, TemporaryFilesBesideTheFilesThatLinkedFilesLeadToAreRemoved) {
+  const auto folder = dir_ / "qa-b";
+  const auto elsewhere = dir_ / "elsewhere";
+  const std::string dead = std::to_string(ended_process());
+  const std::string alive = std::to_string(::getpid());
+  write_file(elsewhere / "settings.real", R"({"server":"https://relay.lumoth.app","hidden":false})");
+  write_file(elsewhere / "log.real", "[]");
+  std::filesystem::create_directories(folder);
+  std::filesystem::create_symlink(elsewhere / "settings.real", folder / "settings.json");
+  std::filesystem::create_symlink("../elsewhere/log.real", folder / "diagnostics.json");
+  const std::vector<std::string> left = {"log.real.tmp-" + dead + "-2", "settings.real.tmp-" + dead + "-1"};
+  const std::vector<std::string> kept = {"other.tmp-" + dead + "-4", "settings.real.tmp-" + alive + "-3"};
+  for (const auto &names : {left, kept})
+    for (const std::string &name : names)
+      write_file(elsewhere / name, "partial");
+  ASSERT_TRUE(run());
+  runtime_->files.flush();
+  EXPECT_EQ(folder_names(elsewhere),
+            (std::vector<std::string>{"log.real", "other.tmp-" + dead + "-4", "settings.real",
+                                      "settings.real.tmp-" + alive + "-3"}));
+}
+
+TEST_F(Setup, AProfileFolderThatCannotBeMadeIsNamed) {
+  struct Case {
+    const char *name;
+    const char *file; // a regular file that stands in the way, relative to the test's folder
+    const char *config_folder;
+  };
+  for (const Case &c : {Case{"the configuration folder is a file", "config", "config"},
+                        Case{"a file where the profile folder goes", "config/qa-b", "config"},
+                        Case{"a file above the configuration folder", "home", "home/config"}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    write_file(dir / c.file, "not a folder");
+    shell_.config_folder = dir / c.config_folder;
+    Status started = run();
+    ASSERT_FALSE(started);
+    EXPECT_NE(started.error().find((dir / c.config_folder / "qa-b").string()), std::string::npos)
+        << started.error();
+  }
+}
+
 TEST_F(Setup, NoMonitorLeavesThePetWhereItIs) {
   shell_.windows["pet"].monitor.reset();
   ASSERT_TRUE(run());

@@ -59,6 +59,22 @@ Expected<std::filesystem::path> write_destination(const std::filesystem::path &p
   return fail(system_error_text(ELOOP));
 }
 
+// Removes "<name>.tmp-<pid>-<number>" in `folder` when it is a regular file
+// and its process has ended.
+void remove_stale_temporaries_of(const std::filesystem::path &folder, std::string_view name) {
+  const std::string prefix = std::string(name) + std::string(kTemporaryMarker);
+  std::error_code ec;
+  for (const auto &entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string file = entry.path().filename().string();
+    if (!file.starts_with(prefix)) continue;
+    std::optional<pid_t> owner = temporary_owner(std::string_view(file).substr(prefix.size()));
+    struct stat info {};
+    if (!owner || process_runs(*owner) || ::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+      continue;
+    ::unlink(entry.path().c_str());
+  }
+}
+
 } // namespace
 
 Status write_file_atomically(const std::filesystem::path &link_or_target, std::string_view bytes,
@@ -109,19 +125,15 @@ Status write_file_atomically(const std::filesystem::path &link_or_target, std::s
 
 void remove_stale_temporaries(const std::filesystem::path &folder,
                               std::initializer_list<std::string_view> names) {
-  std::error_code ec;
-  for (const auto &entry : std::filesystem::directory_iterator(folder, ec)) {
-    const std::string file = entry.path().filename().string();
-    for (std::string_view name : names) {
-      const std::string prefix = std::string(name) + std::string(kTemporaryMarker);
-      if (!file.starts_with(prefix)) continue;
-      std::optional<pid_t> owner = temporary_owner(std::string_view(file).substr(prefix.size()));
-      struct stat info {};
-      if (!owner || process_runs(*owner) || ::lstat(entry.path().c_str(), &info) != 0 ||
-          !S_ISREG(info.st_mode))
-        continue;
-      ::unlink(entry.path().c_str());
-    }
+  for (std::string_view name : names) {
+    remove_stale_temporaries_of(folder, name);
+    // The writes of a file that is a symbolic link go beside the file it
+    // leads to, and so does what a killed write left.
+    const std::filesystem::path path = folder / name;
+    Expected<std::filesystem::path> target = write_destination(path);
+    if (!target || *target == path || !target->has_filename()) continue;
+    remove_stale_temporaries_of(target->has_parent_path() ? target->parent_path() : ".",
+                                target->filename().string());
   }
 }
 

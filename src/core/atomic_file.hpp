@@ -21,8 +21,10 @@ Status write_file_atomically(const std::filesystem::path &target, std::string_vi
                              std::optional<mode_t> new_mode = std::nullopt);
 
 // Removes the temporary files that writes of the files `names` in `folder`
-// left behind when their process died before the rename. A temporary file
-// of a process that still runs (its write may be under way) is left alone.
+// left behind when their process died before the rename: in `folder`, and
+// beside the file that one of them leads to when it is a symbolic link. A
+// temporary file of a process that still runs (its write may be under way)
+// is left alone, and so is anything but a regular file.
 void remove_stale_temporaries(const std::filesystem::path &folder,
                               std::initializer_list<std::string_view> names);
 

@@ -15,4 +15,11 @@ std::string choose_profile(std::span<const std::string> args) {
   return kDefaultProfile;
 }
 
+Status make_profile_folder(const std::filesystem::path &folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return fail("the profile folder " + folder.string() + " could not be made: " + ec.message());
+  return done();
+}
+
 } // namespace lumoth

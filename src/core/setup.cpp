@@ -51,9 +51,7 @@ Status run_setup(Shell &shell, const std::string &profile, std::span<const std::
   Expected<std::filesystem::path> config = shell.config_dir();
   if (!config) return fail(config.error());
   const std::filesystem::path folder = *config / profile;
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return fail(ec.message());
+  if (Status made = make_profile_folder(folder); !made) return made;
 
   const std::filesystem::path settings_path = folder / kSettingsFileName;
   // Writes that a killed copy of the program left half done.

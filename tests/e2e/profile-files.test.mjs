@@ -1,12 +1,12 @@
 // Broken or hostile files in the profile folder never stop, block or crash
 // the start, and what could not be read is kept beside.
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { freePort, startApp, startDisplay, waitFor, waitForPage } from './harness.mjs';
+import { buildDir, freePort, programEnv, startApp, startDisplay, waitFor, waitForPage } from './harness.mjs';
 
 const APP_ID = 'app.lumoth.desktop';
 
@@ -142,6 +142,30 @@ describe('profile files at start', () => {
       await app.stop();
     }
   });
+
+  for (const { name, file, args } of [
+    { name: 'the configuration folder is a file', file: APP_ID, args: [] },
+    { name: 'a file stands where the profile folder goes', file: path.join(APP_ID, 'qa-b'), args: ['--profile', 'qa-b'] },
+  ]) {
+    // A limit only so that a program that never ends fails the test instead of hanging the run.
+    it(`ends the start with the start failure naming the profile folder when ${name}`, { timeout: 120000 }, async () => {
+      const home = fs.mkdtempSync(path.join(os.tmpdir(), 'lumoth-files-'));
+      fs.mkdirSync(path.join(home, 'config', path.dirname(file)), { recursive: true });
+      fs.writeFileSync(path.join(home, 'config', file), 'not a folder');
+      const proc = spawn(path.join(buildDir, 'lumoth-test'), args, {
+        env: programEnv({ display, home, port: await freePort() }),
+        stdio: ['ignore', 'pipe', 'pipe'],
+      });
+      let output = '';
+      proc.stdout.on('data', (d) => (output += d));
+      proc.stderr.on('data', (d) => (output += d));
+      const code = await new Promise((resolve) => proc.once('exit', resolve));
+      assert.equal(code, 101, output);
+      const folder = path.join(home, 'config', APP_ID, args[1] ?? 'default');
+      const line = output.split('\n').find((l) => l.startsWith('运行桌宠失败: '));
+      assert.ok(line?.includes(folder), output);
+    });
+  }
 
   it('starts when diagnostics.json is a FIFO, without waiting for a writer', async () => {
     const settings = await loopbackSettings();

@@ -3,16 +3,25 @@
 // shared by every profile; the page's language whatever the process locale;
 // emoji drawn in colour in the real panel window.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { capture, readPixels, startApp, startDisplay, storedWebItems, waitFor, waitForPage, webDataFolder, windowGeometry, xWindows } from './harness.mjs';
+import { capture, descendants, readPixels, startApp, startDisplay, storedWebItems, waitFor, waitForPage, webDataFolder, windowGeometry, xWindows } from './harness.mjs';
 
 // Earlier versions let WebKit name the shared folder after the program.
 const SHARED = path.join('.local/share', 'lumoth-test');
 
 const stored = (app) => app.door.eval('panel', 'return Object.fromEntries(Object.entries(localStorage))');
+/** Whether process `pid` has ended (a zombie nobody has reaped yet counts). */
+const ended = (pid) => {
+  try {
+    return fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].startsWith('Z');
+  } catch {
+    return true;
+  }
+};
 const quit = async (app) => {
   await app.door.chooseMenu('quit').catch(() => undefined);
   assert.deepEqual(await app.exited, { code: 0, signal: null });
@@ -43,7 +52,11 @@ describe('the pages of a profile', () => {
     // After the update bar has stored its switch as it starts.
     await waitFor(async () => (await stored(writer))['pet-auto-update'], { what: 'the update switch stored' });
     await writer.door.eval('panel', `for (const [k, v] of Object.entries(${JSON.stringify(items)})) localStorage.setItem(k, v); return true;`);
+    const helpers = descendants(writer.proc.pid).slice(1);
     await quit(writer);
+    // WebKit's helper processes outlive the program for a moment and may
+    // still write into its folder, which would then be made again.
+    await waitFor(() => helpers.every(ended) || null, { what: "the writer's WebKit processes ended" });
     fs.renameSync(webDataFolder(home, 'default'), path.join(home, SHARED));
     assert.deepEqual(await storedWebItems(path.join(home, SHARED)), items);
     return home;
@@ -114,6 +127,47 @@ describe('the pages of a profile', () => {
       await quit(again);
     }
     assert.ok(fs.statSync(webDataFolder(home, 'default')).isDirectory());
+  });
+
+  it('copies a shared folder that holds a FIFO and links, once, into a folder of the user alone', async () => {
+    const home = await homeWithSharedStore();
+    const shared = path.join(home, SHARED);
+    execFileSync('mkfifo', [path.join(shared, 'pipe')]);
+    fs.symlinkSync(path.join(shared, 'storage'), path.join(shared, 'linked-storage'));
+    fs.symlinkSync(os.tmpdir(), path.join(shared, 'linked-away'));
+    const draft = 'note:https://relay.lumoth.app:pair-1:default';
+    const own = webDataFolder(home, 'default');
+    const notCopied = /pipe was not copied/g;
+    for (const start of [1, 2]) {
+      const app = await startApp({ display, home });
+      try {
+        await waitForPage(app.door, 'panel');
+        assert.equal((await stored(app))[draft], items[draft], `start ${start}: the draft`);
+      } finally {
+        await quit(app);
+      }
+      assert.doesNotMatch(app.output(), /could not be copied/, `start ${start}`);
+      assert.equal(app.output().match(notCopied)?.length ?? 0, start === 1 ? 1 : 0, `start ${start}: ${app.output()}`);
+    }
+    assert.equal(fs.statSync(own).mode & 0o777, 0o700);
+    assert.equal(fs.readlinkSync(path.join(own, 'linked-storage')), 'storage');
+    for (const name of ['pipe', 'linked-away']) assert.ok(!fs.readdirSync(own).includes(name), name);
+  });
+
+  it("keeps a profile's website data from other users, made anew or left open by an earlier version", async () => {
+    const home = fs.mkdtempSync(path.join(os.tmpdir(), 'lumoth-web-'));
+    const own = webDataFolder(home, 'qa-a');
+    for (const earlier of ['none', 'open to all']) {
+      const app = await startApp({ display, home, args: ['--profile', 'qa-a'] });
+      try {
+        await waitForPage(app.door, 'panel');
+        await app.door.eval('panel', `localStorage.setItem('k', 'v'); return true;`);
+      } finally {
+        await quit(app);
+      }
+      assert.equal(fs.statSync(own).mode & 0o777, 0o700, `earlier: ${earlier}`);
+      fs.chmodSync(own, 0o755);
+    }
   });
 
   it('speaks zh-CN under LANG=C.UTF-8 and draws emoji in colour', async () => {

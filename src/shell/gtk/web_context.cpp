@@ -15,7 +15,8 @@ constexpr const char *kPageLanguage = "zh-CN";
 } // namespace
 
 WebKitWebContext *new_profile_web_context(const std::string &identifier, const std::string &profile) {
-  std::filesystem::path data = data_dir(identifier) / profile;
+  const std::filesystem::path own = data_dir(identifier) / profile;
+  std::filesystem::path data = own;
   const std::filesystem::path cache = cache_dir(identifier) / profile;
   // Earlier versions let WebKit choose: one folder named after the program,
   // shared by every profile, where two running profiles lost each other's
@@ -23,13 +24,22 @@ WebKitWebContext *new_profile_web_context(const std::string &identifier, const s
   // so each profile's copy of it still holds that profile's own.
   if (const char *program = g_get_prgname(); program && *program) {
     const std::filesystem::path shared = data_dir(program);
-    if (Status adopted = adopt_shared_website_data(shared, data); !adopted) {
+    if (Expected<std::vector<LeftOut>> adopted = adopt_shared_website_data(shared, data); !adopted) {
       // Starting empty would hide what is stored; the copy is tried again at
       // the next start, since the profile's folder was not made.
       g_printerr("lumoth: the earlier website data could not be copied to %s (%s); this run keeps using %s\n",
                  data.c_str(), adopted.error().c_str(), shared.c_str());
       data = shared;
+    } else {
+      for (const LeftOut &entry : *adopted)
+        g_printerr("lumoth: %s was not copied to %s (%s)\n", entry.path.c_str(), data.c_str(),
+                   entry.why.c_str());
     }
+  }
+  if (data == own) {
+    // WebKit would make it, readable by every user.
+    if (Status kept = keep_website_data_private(own); !kept)
+      g_printerr("lumoth: %s could not be kept from other users (%s)\n", own.c_str(), kept.error().c_str());
   }
   WebKitWebsiteDataManager *manager = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
