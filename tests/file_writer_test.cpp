@@ -105,9 +105,11 @@ TEST(FileWriter, PostsFromManyThreadsAllRun) {
   // Each thread's writes in the order that thread gave them.
   for (int t = 0; t < 4; ++t) {
     int next = 0;
-    for (const auto &line : journal.lines)
-      if (line.starts_with(std::to_string(t) + "."))
+    for (const auto &line : journal.lines) {
+      if (line.starts_with(std::to_string(t) + ".")) {
         EXPECT_EQ(line, std::to_string(t) + "." + std::to_string(next++));
+      }
+    }
   }
 }
 

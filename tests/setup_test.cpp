@@ -244,8 +244,8 @@ TEST_F(Setup, TemporaryFilesOfWritesThatNeverEndedAreRemoved) {
   const auto folder = dir_ / "qa-b";
   const std::string dead = std::to_string(ended_process());
   const std::string alive = std::to_string(::getpid());
-  for (const std::string name : {"settings.json.tmp-" + dead + "-1", "diagnostics.json.tmp-" + dead + "-2",
-                                 "settings.json.tmp-" + alive + "-3"})
+  for (const std::string &name : {"settings.json.tmp-" + dead + "-1", "diagnostics.json.tmp-" + dead + "-2",
+                                  "settings.json.tmp-" + alive + "-3"})
     write_file(folder / name, "partial");
   ASSERT_TRUE(run());
   runtime_->files.flush();

@@ -33,7 +33,9 @@ void log_flushed(int fd) {
   // One write of a whole line to an O_APPEND file: lines of several threads never mix.
   int out = ::open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (out < 0) return;
-  (void)::write(out, target, static_cast<std::size_t>(n) + 1);
+  if (::write(out, target, static_cast<std::size_t>(n) + 1) < 0) {
+    // A lost line shows as a missing write in the test that reads the log.
+  }
   ::close(out);
 }
 
