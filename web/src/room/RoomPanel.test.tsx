@@ -317,19 +317,25 @@ describe('chat', () => {
     expect(button('发送').disabled).toBe(false);
   });
 
+  const olderError = roomSnapshot(makeRoom(), { error: '对方离线，未发送', failure: { op: 'action.send', id: uid(7) } });
   it.each([
-    ['an error', roomSnapshot(makeRoom(), { error: '请求超时，请重试' })],
-    ['a lost connection and its return', roomSnapshot(null, { connected: false })],
-  ])('after %s the same text may go again with a new id', (_name, failure) => {
-    const { container, sent, update } = renderRoom(roomSnapshot());
+    ['its own failure', true, roomSnapshot(), (id: string) => roomSnapshot(makeRoom(), { error: '请求超时，请重试', failure: { op: 'chat.send', id } })],
+    ['a lost connection and its return', true, roomSnapshot(), () => roomSnapshot(null, { connected: false })],
+    ['an older error still in the next snapshot', false, olderError, () => roomSnapshot(makeRoom({ quota: { used: 4, limit: 20 } }), olderError)],
+    ['another operation failing meanwhile', false, roomSnapshot(), () => roomSnapshot(makeRoom(), { error: '请先配对', failure: { op: 'game.create' } })],
+    ['the failure of an earlier message', false, roomSnapshot(), () => roomSnapshot(makeRoom(), { error: '请求超时，请重试', failure: { op: 'chat.send', id: uid(8) } })],
+  ])('after %s, "发送" lets the same text go again with a new id: %s', (_name, freed, before, after) => {
+    const { container, sent, update } = renderRoom(before);
     type(textbox('聊天内容'), '在吗');
     fireEvent.click(button('发送'));
     fireEvent.submit(container.querySelector('form')!);
     expect(sent()).toHaveLength(1);
-    update(failure);
+    update(after(String(sent()[0].id)));
     update(roomSnapshot());
-    fireEvent.click(button('发送'));
-    expect(sent()).toHaveLength(2);
+    expect(button('发送').disabled).toBe(!freed);
+    fireEvent.submit(container.querySelector('form')!);
+    expect(sent()).toHaveLength(freed ? 2 : 1);
+    if (!freed) return;
     expect(sent()[1]).toMatchObject({ op: 'chat.send', text: '在吗' });
     expect(sent()[1].id).not.toBe(sent()[0].id);
   });
