@@ -304,6 +304,66 @@ describe('chat', () => {
     expect(String(sent()[1].id)).not.toBe(id);
   });
 
+  /** A wait for the keys typed before a click that the test ends. */
+  function keysOnTheirWay() {
+    const ends: Array<() => void> = [];
+    const keysArrived = () => new Promise<void>((resolve) => ends.push(resolve));
+    const arrive = () => act(async () => ends.splice(0).forEach((end) => end()));
+    return { keysArrived, arrive, waits: () => ends.length };
+  }
+
+  it('keys that reach the page after the click go out with the message', async () => {
+    const keys = keysOnTheirWay();
+    const { sent } = renderRoom(roomSnapshot(), { keysArrived: keys.keysArrived });
+    const area = textbox('聊天内容');
+    type(area, 'b1 fr');
+    fireEvent.click(button('发送'));
+    expect(keys.waits()).toBe(1);
+    type(area, 'b1 from the keys');
+    await keys.arrive();
+    expect(sent()).toEqual([{ op: 'chat.send', id: expect.any(String), text: 'b1 from the keys' }]);
+    expect(button('发送').disabled).toBe(true);
+  });
+
+  it('a second click while the first waits for its keys sends the text once', async () => {
+    const keys = keysOnTheirWay();
+    const { sent } = renderRoom(roomSnapshot(), { keysArrived: keys.keysArrived });
+    type(textbox('聊天内容'), '在吗');
+    fireEvent.click(button('发送'));
+    fireEvent.click(button('发送'));
+    await keys.arrive();
+    expect(sent()).toHaveLength(1);
+  });
+
+  it('a click that comes before the view has rendered the last keys sends what the field holds', () => {
+    const { sent } = renderRoom(roomSnapshot());
+    const area = textbox('聊天内容') as unknown as HTMLTextAreaElement;
+    type(area, 'plain aft');
+    // Inside one act the view renders only at its end: the click sees the render before the keys.
+    act(() => {
+      area.value = 'plain after';
+      area.dispatchEvent(new Event('input', { bubbles: true }));
+      button('发送').click();
+    });
+    expect(sent()).toEqual([{ op: 'chat.send', id: expect.any(String), text: 'plain after' }]);
+  });
+
+  it('pressing "发送" leaves the focus in the field, where keys still on their way belong', () => {
+    renderRoom(roomSnapshot());
+    type(textbox('聊天内容'), '在吗');
+    expect(fireEvent.mouseDown(button('发送'))).toBe(false);
+  });
+
+  it('a message whose keys arrive after the pair changed is not sent', async () => {
+    const keys = keysOnTheirWay();
+    const { sent, update } = renderRoom(roomSnapshot(), { keysArrived: keys.keysArrived });
+    type(textbox('聊天内容'), '在吗');
+    fireEvent.click(button('发送'));
+    update(roomSnapshot(makeRoom(), { paired: { id: 'pair-2', peerId: PEER } }));
+    await keys.arrive();
+    expect(sent()).toEqual([]);
+  });
+
   it('a double click sends the text once; the echo ends the wait', () => {
     const { sent, update } = renderRoom(roomSnapshot());
     type(textbox('聊天内容'), '在吗');

@@ -130,7 +130,7 @@ function OfflineCard(props: LettersFoldProps) {
 
 export function RoomPanel({ parts: given, letters, ...section }: RoomPanelViewProps) {
   const { snapshot, send, deps } = section;
-  const [view, update] = useRoomViewState(snapshot.paired?.id ?? '');
+  const [view, update, newest] = useRoomViewState(snapshot.paired?.id ?? '');
   useRoomNavigate(deps, update);
 
   const room = snapshot.room;
@@ -158,6 +158,7 @@ export function RoomPanel({ parts: given, letters, ...section }: RoomPanelViewPr
     deps,
     view,
     update,
+    newest,
     disabled: !snapshot.connected,
     aiAvailable: aiAvailable(snapshot, room),
     showMessage: (id) => {
