@@ -132,7 +132,7 @@ TEST(Configuration, ShownWindowsLoadFirstThenTableOrder) {
 
 TEST(Configuration, AccessTable) {
   BuiltInConfiguration config = built_in_configuration(embedded_page_files());
-  EXPECT_EQ(config.command_access.size(), 12u);
+  EXPECT_EQ(config.command_access.size(), 13u);
   struct Row {
     const char *command, *label;
     bool allowed;
@@ -141,7 +141,8 @@ TEST(Configuration, AccessTable) {
                   Row{"update_check", "manager", false}, Row{"update_check", "panel", true},
                   Row{"app_version", "pet", false}, Row{"app_version", "panel", true},
                   Row{"event_listen", "manager", true}, Row{"diagnostic_export", "panel", false},
-                  Row{"event_emit", "stranger", false}}) {
+                  Row{"event_emit", "stranger", false}, Row{"window_key_marker", "panel", true},
+                  Row{"window_key_marker", "pet", false}, Row{"window_key_marker", "manager", false}}) {
     EXPECT_EQ(command_allowed(config, row.command, row.label), row.allowed)
         << row.command << " " << row.label;
   }

@@ -49,12 +49,13 @@ std::map<std::string, std::vector<std::string>> access_table() {
   const std::vector<std::string> all = {"manager", "panel", "pet"};
   const std::vector<std::string> panel = {"panel"};
   return {
-      {"app_version", panel},     {"event_emit", all},
-      {"event_emit_to", all},     {"event_listen", all},
-      {"event_unlisten", all},    {"process_restart", panel},
-      {"resource_close", panel},  {"update_check", panel},
-      {"update_download", panel}, {"update_download_and_install", panel},
-      {"update_install", panel},  {"window_start_dragging", all},
+      {"app_version", panel},       {"event_emit", all},
+      {"event_emit_to", all},       {"event_listen", all},
+      {"event_unlisten", all},      {"process_restart", panel},
+      {"resource_close", panel},    {"update_check", panel},
+      {"update_download", panel},   {"update_download_and_install", panel},
+      {"update_install", panel},    {"window_start_dragging", all},
+      {"window_key_marker", panel},
   };
 }
 

@@ -147,6 +147,34 @@ describe('two copies in daily use: pasting, sending, scrolling, isolating and lo
     assert.deepEqual(await chatTexts(a), ['双击只发一次', '第二条']);
   });
 
+  test('text typed just before "发送" is clicked goes out whole, while the page is slow to take each key', async () => {
+    const field = '#room textarea[aria-label="聊天内容"]';
+    const send = '#room .room-composer button[type=submit]';
+    // As on a loaded computer: the page takes 20 ms over each key, so the keys queue up behind it.
+    await a.page(`window.__slowKeys = () => { const end = performance.now() + 20; while (performance.now() < end); }; addEventListener('keydown', window.__slowKeys, true); return true;`);
+    try {
+      for (const text of ['b1 from the keyboard', 'plain after typing']) {
+        await a.page(`document.querySelector('${field}').scrollIntoView({ block: 'center' }); return true;`);
+        // The field holds a letter already, so "发送" is enabled before the typing starts.
+        await a.fill(field, text[0]);
+        await pointAt(a, send);
+        await a.page(`const f = document.querySelector('${field}'); f.focus(); return document.activeElement === f;`);
+        await keys(a, 'windowfocus', '--sync', await a.windowId());
+        const before = pair.relay.log.length;
+        // The rest of the keys 5 ms apart, then the click straight after them.
+        await keys(a, 'type', '--delay', '5', text.slice(1));
+        await keys(a, 'click', '1');
+        const sent = await waitFor(() => pair.relay.log.slice(before).find((e) => e.user === a.id && e.message.op === 'chat.send')?.message, {
+          what: `the chat message of "${text}" at the relay`,
+        });
+        assert.equal(sent.text, text);
+        await waitFor(async () => (await a.page(`return document.querySelector('${field}').value`)) === '', { what: 'the composer cleared by the echo' });
+      }
+    } finally {
+      await a.page(`removeEventListener('keydown', window.__slowKeys, true); return true;`);
+    }
+  });
+
   test('the wheel over a chat list at its end scrolls the panel', async () => {
     await a.page(`const l = document.querySelector('#room .room-chat'); l.scrollTop = l.scrollHeight; l.scrollIntoView({ block: 'start' }); return true;`);
     const before = await a.page('return scrollY');

@@ -5,7 +5,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { promisify } from 'node:util';
-import { clickAt, root, startApp, startDisplay, waitFor, waitForPage, xWindows } from './harness.mjs';
+import { clickAt, root, startApp, startDisplay, waitFor, waitForPage, windowGeometry, xWindows } from './harness.mjs';
 
 const run = promisify(execFile);
 
@@ -71,6 +71,45 @@ describe('native state, menus and window events', () => {
     });
     await app.door.chooseMenu('app-visible');
     await waitFor(async () => (await app.door.windows()).find((w) => w.label === 'pet').visible, { what: 'the pet back' });
+  });
+
+  it('puts its key marker behind every key typed before the click that asks for it, however slow the page', async () => {
+    const env = { ...process.env, DISPLAY: display.name };
+    // A field and a button of the test's own at the top of the panel; the button asks for the
+    // marker as the chat's "发送" does, and the page takes 30 ms over each key, so keys queue up.
+    const box = await app.door.eval(
+      'panel',
+      `const f = document.createElement('input');
+      const b = document.createElement('button');
+      b.textContent = 'mark';
+      b.style.cssText = 'position: fixed; left: 0; top: 0; width: 120px; height: 40px; z-index: 99';
+      b.addEventListener('mousedown', (e) => e.preventDefault());
+      b.addEventListener('click', () => void window.__LUMOTH_INTERNALS__.builtin('window_key_marker', {}));
+      window.__keys = [];
+      window.__slowKeys = (e) => {
+        window.__keys.push(e.ctrlKey && e.altKey && e.shiftKey ? 'marker ' + e.key : e.key);
+        const end = performance.now() + 30;
+        while (performance.now() < end);
+      };
+      addEventListener('keydown', window.__slowKeys, true);
+      document.body.prepend(f, b);
+      f.focus();
+      return { inner: innerHeight };`,
+    );
+    const panel = await xWindow(display, 'Lumoth');
+    const { height } = await windowGeometry(display, panel.id);
+    await run('xdotool', ['windowfocus', '--sync', panel.id], { env });
+    await run('xdotool', ['type', '--delay', '5', 'abcdefghijkl'], { env });
+    await clickAt(display, panel.id, 60, height - box.inner + 20);
+    const keys = await waitFor(
+      async () => {
+        const seen = await app.door.eval('panel', 'return window.__keys');
+        return seen.some((k) => k.startsWith('marker')) ? seen : null;
+      },
+      { what: 'the marker in the panel' },
+    );
+    assert.deepEqual(keys, [...'abcdefghijkl', 'marker F20']);
+    await app.door.eval('panel', `removeEventListener('keydown', window.__slowKeys, true); document.body.firstChild.remove(); document.body.firstChild.remove(); return true;`);
   });
 
   it('toggles click-through with Control+Shift+I and saves it', async () => {

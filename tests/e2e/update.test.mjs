@@ -32,6 +32,12 @@ describe('the update bar and the update built-ins', () => {
     assert.equal(await app.door.eval('panel', 'return document.querySelector("aside.app-updater .update-error, aside.app-updater.has-update")'), null);
     const stored = await app.door.eval('panel', 'return localStorage.getItem("pet-auto-update")');
     assert.equal(stored, 'on');
+    // Its settings say so, and the automatic switch, which would do nothing here, is off and disabled.
+    const fold = await app.door.eval(
+      'panel',
+      'const d = document.querySelector("aside.app-updater details"); const box = d.querySelector(".update-auto input"); return [box.checked, box.disabled, d.querySelector("p").textContent];',
+    );
+    assert.deepEqual(fold, [false, true, '此版本没有更新渠道，不会检查或下载新版本。']);
   });
 
   it('answers the panel through the update component', async () => {

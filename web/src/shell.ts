@@ -65,6 +65,11 @@ export function startDragging(): Promise<void> {
   return required().builtin('window_start_dragging', {}) as Promise<void>;
 }
 
+/** Puts a marker key (F20 with Control, Alt and Shift) behind the keys this window's view has been given so far. */
+export function keyMarker(): Promise<void> {
+  return required().builtin('window_key_marker', {}) as Promise<void>;
+}
+
 export function appVersion(): Promise<string> {
   return required().builtin('app_version', {}) as Promise<string>;
 }

@@ -173,9 +173,9 @@ export const animationsDone = (page) =>
 /**
  * A stand-in for the window shell's internals, for `page.addInitScript`: answers
  * native_info and get_snapshot, records every command in window.__calls, lets the test
- * emit events through window.__emit, fails pet_menu while window.__menuFails is set,
- * and seeds local storage with `drafts` on the first load only (a reload must find
- * what the page itself stored).
+ * emit events through window.__emit, fails pet_menu while window.__menuFails is set, gives
+ * the key marker at once, and seeds local storage with `drafts` on the first load only (a
+ * reload must find what the page itself stored).
  */
 export function fakeShellScript({ nativeInfo, snapshot, drafts }) {
   if (drafts && !sessionStorage.getItem('seeded')) {
@@ -196,7 +196,15 @@ export function fakeShellScript({ nativeInfo, snapshot, drafts }) {
       if (cmd === 'pet_menu' && window.__menuFails) throw '无法弹出菜单';
       return null;
     },
-    builtin: async () => null,
+    builtin: async (cmd) => {
+      // The shell's key marker, behind every key the page has been given: here they all are already.
+      if (cmd === 'window_key_marker') {
+        for (const type of ['keydown', 'keyup']) {
+          window.dispatchEvent(new KeyboardEvent(type, { key: 'F20', ctrlKey: true, altKey: true, shiftKey: true, cancelable: true }));
+        }
+      }
+      return null;
+    },
     listen: (event, handler) => {
       const id = next++;
       handlers.set(id, [event, handler]);

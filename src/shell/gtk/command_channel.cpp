@@ -5,6 +5,7 @@
 #include "core/update/process_control.hpp"
 #include "core/update/update_service.hpp"
 #include "shell/gtk/navigation.hpp"
+#include "shell/gtk/page_window.hpp"
 
 namespace lumoth {
 extern const std::string_view kBridgeScript;
@@ -156,6 +157,10 @@ Expected<Json> CommandChannel::builtin(const std::string &label, const std::stri
   if (cmd == "window_start_dragging") {
     Status started = shell_.start_dragging(label);
     return started ? Expected<Json>(Json(nullptr)) : Expected<Json>(fail(started.error()));
+  }
+  if (cmd == "window_key_marker") {
+    Status queued = queue_key_marker(views_.at(label));
+    return queued ? Expected<Json>(Json(nullptr)) : Expected<Json>(fail(queued.error()));
   }
   if (cmd == "app_version") return Json(config_.version);
   if (cmd == "process_restart" && components_.process) {

@@ -129,6 +129,26 @@ void end_press(PageWindow &page) {
   gdk_event_free(release);
 }
 
+Status queue_key_marker(WebKitWebView *view) {
+  GtkWidget *widget = GTK_WIDGET(view);
+  GdkWindow *window = gtk_widget_get_window(widget);
+  if (!window) return fail("the view is not realized");
+  GdkDevice *keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(gtk_widget_get_display(widget)));
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent *event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(window));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.keyval = kKeyMarker;
+    event->key.state = kKeyMarkerState;
+    if (keyboard) gdk_event_set_device(event, keyboard);
+    // Straight to the view: the window's accelerators and focus play no part.
+    gtk_widget_event(widget, event);
+    gdk_event_free(event);
+  }
+  return done();
+}
+
 void apply_input_shape(PageWindow &page) {
   GdkWindow *gdk_window = gtk_widget_get_window(page.window);
   if (!gdk_window) return;

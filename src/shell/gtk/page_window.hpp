@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/config.hpp"
+#include "core/expected.hpp"
 
 namespace lumoth::gtk {
 
@@ -59,6 +60,19 @@ void load_page(const PageWindow &page, const WindowDefinition &def);
 // up and the view never sees that release; WebKit would then take the button
 // for still pressed and turn the next press into a mere move.
 void end_press(PageWindow &page);
+
+// WebKitGTK hands a view's key presses and its pointer presses to the page in
+// two queues of their own, each waiting for the page to take the one before:
+// a click made right after typing can reach the page before the last keys.
+// This gives the view a press and release of the marker behind every key it
+// has been given, so that the page knows every earlier key has reached it once
+// the marker does. GTK has handed over every key that came before the click
+// the page answers, since it takes X events in order. The marker is F20 with
+// Control, Alt and Shift held: a key WebKit names, pressed so by no one.
+inline constexpr guint kKeyMarker = GDK_KEY_F20;
+inline constexpr GdkModifierType kKeyMarkerState =
+    static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SHIFT_MASK);
+Status queue_key_marker(WebKitWebView *view);
 
 // Lets pointer input through the window, or not, as `page.ignore_pointer` says.
 void apply_input_shape(PageWindow &page);

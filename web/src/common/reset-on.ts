@@ -20,7 +20,7 @@ export type Change<T> = T | ((current: T) => T);
  * an answer of an earlier key changes nothing. A function receives the newest value, so
  * several changes in one handler all hold.
  */
-export function useResetOn<T>(key: string, initial: () => T): [T, (change: Change<T>) => void] {
+export function useResetOn<T>(key: string, initial: () => T): [T, (change: Change<T>) => void, () => T | undefined] {
   const held = useRef<{ key: string; value: T } | null>(null);
   const [, rerender] = useState(0);
   if (held.current === null || held.current.key !== key) held.current = { key, value: initial() };
@@ -30,5 +30,7 @@ export function useResetOn<T>(key: string, initial: () => T): [T, (change: Chang
     store.value = typeof change === 'function' ? (change as (current: T) => T)(store.value) : change;
     rerender((n) => n + 1);
   };
-  return [store.value, set];
+  // For a handler that runs after a wait: the newest value of its key, none once the key changed.
+  const current = () => (held.current === store ? store.value : undefined);
+  return [store.value, set, current];
 }

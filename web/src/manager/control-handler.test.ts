@@ -134,6 +134,24 @@ describe('local and forwarded operations', () => {
     expect(fake.lastPublished.error).toBe(text);
     expect(fake.lastPublished.notice).toBeUndefined();
   });
+
+  it('a failed operation is named with its id until the next one is taken, so that its sender can tell it from another', async () => {
+    const { fake } = await startedManager();
+    const chat = { op: 'chat.send', id: uuid(1), text: '在吗' };
+    fake.emit('control', chat);
+    fake.emit('control', { op: 'game.create' });
+    await flush();
+    fake.reply('game.create', { ok: false, error: 'NOT_PAIRED' });
+    await flush();
+    expect(fake.lastPublished).toMatchObject({ error: '请先配对', failure: { op: 'game.create' } });
+    expect(fake.lastPublished.failure).not.toHaveProperty('id');
+    fake.reply('chat.send', { ok: false, error: 'BRAND_NEW_CODE' });
+    await flush();
+    expect(fake.lastPublished).toMatchObject({ error: 'BRAND_NEW_CODE', failure: { op: 'chat.send', id: uuid(1) } });
+    fake.emit('control', { op: 'game.create' });
+    await flush();
+    expect(fake.lastPublished).not.toHaveProperty('failure');
+  });
 });
 
 describe('action.send and receipts', () => {

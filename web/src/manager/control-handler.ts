@@ -5,6 +5,7 @@ import { actionAck, receiveSet } from '../relay/builders';
 import { isLetter } from '../relay/record-rules';
 import type { ResultMessage } from '../relay/server-messages';
 import { initialSnapshot } from '../relay/snapshot';
+import type { ControlFailure } from '../relay/snapshot';
 import { gesturesHeldOff, hasExpired } from './actions';
 import { connect, endAttempt } from './connection';
 import { DIAGNOSTIC, recordDiagnostic } from './diagnostics';
@@ -46,13 +47,21 @@ export async function handleControl(m: Manager, payload: unknown): Promise<void>
   const message = payload as Control;
   const cleared = m.snapshot.error !== undefined || m.snapshot.notice !== undefined;
   delete m.snapshot.error;
+  delete m.snapshot.failure;
   delete m.snapshot.notice;
   try {
     if (!(await carryOut(m, message, cleared))) return;
   } catch (f) {
     m.snapshot.error = controlFailureText(failureMessage(f));
+    m.snapshot.failure = failureOf(message);
   }
   await publish(m);
+}
+
+function failureOf(message: Control): ControlFailure {
+  const failure: ControlFailure = { op: typeof message.op === 'string' ? message.op : '' };
+  if (typeof message.id === 'string') failure.id = message.id;
+  return failure;
 }
 
 function carryOut(m: Manager, message: Control, cleared: boolean): Promise<Outcome> {

@@ -4,6 +4,8 @@ import type { ControlMessage } from '../control-sender';
 import { pageStartedAt } from '../relay/subscription';
 import * as shell from '../shell';
 import type { Unlisten } from '../shell';
+import { pageKeysArrived } from './keys-arrived';
+import type { KeysArrived } from './keys-arrived';
 
 export interface PanelDeps {
   /** False in the browser preview: then no native command is called and no event followed. */
@@ -18,6 +20,8 @@ export interface PanelDeps {
   startedAt: number;
   /** Where script errors and unhandled rejections of this window are heard. */
   errorTarget: Pick<Window, 'addEventListener' | 'removeEventListener'>;
+  /** Waits, after a click, for the keys typed before it (null: nothing to wait for). */
+  keysArrived: KeysArrived;
 }
 
 export function defaultPanelDeps(): PanelDeps {
@@ -30,5 +34,6 @@ export function defaultPanelDeps(): PanelDeps {
     search: typeof window === 'undefined' ? '' : window.location.search,
     startedAt: pageStartedAt,
     errorTarget: window,
+    keysArrived: pageKeysArrived(),
   };
 }

@@ -16,6 +16,8 @@ export interface FakeShellOptions {
   /** Commands that fail with this error string. */
   failing?: Record<string, string>;
   sendFails?: string;
+  /** Stands in for the wait on the keys typed before a click; none by default. */
+  keysArrived?: PanelDeps['keysArrived'];
 }
 
 export function fakeShell(options: FakeShellOptions = {}) {
@@ -51,6 +53,7 @@ export function fakeShell(options: FakeShellOptions = {}) {
     },
     randomId: () => `0000000${++ids}-aaaa-4bbb-8ccc-dddddddddddd`,
     errorTarget: errorTarget as unknown as PanelDeps['errorTarget'],
+    keysArrived: options.keysArrived ?? (() => null),
   };
   return {
     deps,

@@ -55,6 +55,7 @@ const roomUnread = [
 const lettersUnread = [
   ...roomUnread,
   'error',
+  'failure',
   'room',
   'game',
   'days',

@@ -18,12 +18,23 @@ export interface Outbound {
   at: number;
 }
 
+export interface ControlFailure {
+  op: string;
+  id?: string;
+}
+
 /** Absent flags read as false and absent lists as empty. */
 export interface Snapshot {
   server: string;
   connected: boolean;
   connecting?: boolean;
   error?: string;
+  /**
+   * The control message that failed last, by its op and its id when it has one, until the
+   * next one is taken: a view waiting on one of its own messages tells its failure from
+   * another's, although `error` holds only the newest text.
+   */
+  failure?: ControlFailure;
   notice?: string;
   traceId?: string;
   ticket?: string;

@@ -1,4 +1,5 @@
 // The chat tab's upper half: intro, search row, chat list, composer and the AI quota.
+import { useRef } from 'preact/hooks';
 import { chatSearch, chatSend } from '../relay/builders';
 import { CHAT_TEXT_MAX, SEARCH_QUERY_MAX } from '../relay/limits';
 import { ChatList } from './ChatList';
@@ -35,11 +36,16 @@ function SearchRow({ ctx }: { ctx: RoomView }) {
 
 function Composer({ ctx }: { ctx: RoomView }) {
   const { view, update } = ctx;
+  const field = useRef<HTMLTextAreaElement>(null);
   const sendChat = () => {
-    const text = view.chatText.trim();
-    if (text === '' || ctx.disabled || chatOnItsWay(view.pendingChat, view.chatText)) return;
+    const now = ctx.newest();
+    if (!now) return; // another pair's room by now
+    // What the field holds: this render's copy of the text may lack the latest keys.
+    const typed = field.current?.value ?? now.chatText;
+    const text = typed.trim();
+    if (text === '' || ctx.disabled || chatOnItsWay(now.pendingChat, typed)) return;
     const id = ctx.deps.randomId();
-    update({ pendingChat: { id, text, typed: view.chatText, failed: false } });
+    update({ pendingChat: { id, text, typed, failed: false } });
     ctx.send(chatSend(id, text));
   };
   return (
@@ -47,7 +53,10 @@ function Composer({ ctx }: { ctx: RoomView }) {
       class="room-composer"
       onSubmit={(e) => {
         e.preventDefault();
-        sendChat();
+        // Keys typed just before the click may still be on their way to the field.
+        const arriving = ctx.deps.keysArrived();
+        if (arriving) void arriving.then(sendChat);
+        else sendChat();
       }}
     >
       <label for="room-chat-text">想说的话</label>
@@ -56,11 +65,18 @@ function Composer({ ctx }: { ctx: RoomView }) {
         aria-label="聊天内容"
         maxLength={CHAT_TEXT_MAX}
         placeholder="今天有什么想和TA说的？"
+        ref={field}
         value={view.chatText}
         onInput={(e) => update({ chatText: e.currentTarget.value })}
       />
       <div class="row">
-        <button type="submit" class="primary" disabled={ctx.disabled || isBlank(view.chatText) || chatOnItsWay(view.pendingChat, view.chatText)}>
+        {/* Pressing it leaves the focus in the field: keys still on their way land there, not on the button. */}
+        <button
+          type="submit"
+          class="primary"
+          disabled={ctx.disabled || isBlank(view.chatText) || chatOnItsWay(view.pendingChat, view.chatText)}
+          onMouseDown={(e) => e.preventDefault()}
+        >
           发送
         </button>
       </div>

@@ -304,6 +304,66 @@ describe('chat', () => {
     expect(String(sent()[1].id)).not.toBe(id);
   });
 
+  /** A wait for the keys typed before a click that the test ends. */
+  function keysOnTheirWay() {
+    const ends: Array<() => void> = [];
+    const keysArrived = () => new Promise<void>((resolve) => ends.push(resolve));
+    const arrive = () => act(async () => ends.splice(0).forEach((end) => end()));
+    return { keysArrived, arrive, waits: () => ends.length };
+  }
+
+  it('keys that reach the page after the click go out with the message', async () => {
+    const keys = keysOnTheirWay();
+    const { sent } = renderRoom(roomSnapshot(), { keysArrived: keys.keysArrived });
+    const area = textbox('聊天内容');
+    type(area, 'b1 fr');
+    fireEvent.click(button('发送'));
+    expect(keys.waits()).toBe(1);
+    type(area, 'b1 from the keys');
+    await keys.arrive();
+    expect(sent()).toEqual([{ op: 'chat.send', id: expect.any(String), text: 'b1 from the keys' }]);
+    expect(button('发送').disabled).toBe(true);
+  });
+
+  it('a second click while the first waits for its keys sends the text once', async () => {
+    const keys = keysOnTheirWay();
+    const { sent } = renderRoom(roomSnapshot(), { keysArrived: keys.keysArrived });
+    type(textbox('聊天内容'), '在吗');
+    fireEvent.click(button('发送'));
+    fireEvent.click(button('发送'));
+    await keys.arrive();
+    expect(sent()).toHaveLength(1);
+  });
+
+  it('a click that comes before the view has rendered the last keys sends what the field holds', () => {
+    const { sent } = renderRoom(roomSnapshot());
+    const area = textbox('聊天内容') as unknown as HTMLTextAreaElement;
+    type(area, 'plain aft');
+    // Inside one act the view renders only at its end: the click sees the render before the keys.
+    act(() => {
+      area.value = 'plain after';
+      area.dispatchEvent(new Event('input', { bubbles: true }));
+      button('发送').click();
+    });
+    expect(sent()).toEqual([{ op: 'chat.send', id: expect.any(String), text: 'plain after' }]);
+  });
+
+  it('pressing "发送" leaves the focus in the field, where keys still on their way belong', () => {
+    renderRoom(roomSnapshot());
+    type(textbox('聊天内容'), '在吗');
+    expect(fireEvent.mouseDown(button('发送'))).toBe(false);
+  });
+
+  it('a message whose keys arrive after the pair changed is not sent', async () => {
+    const keys = keysOnTheirWay();
+    const { sent, update } = renderRoom(roomSnapshot(), { keysArrived: keys.keysArrived });
+    type(textbox('聊天内容'), '在吗');
+    fireEvent.click(button('发送'));
+    update(roomSnapshot(makeRoom(), { paired: { id: 'pair-2', peerId: PEER } }));
+    await keys.arrive();
+    expect(sent()).toEqual([]);
+  });
+
   it('a double click sends the text once; the echo ends the wait', () => {
     const { sent, update } = renderRoom(roomSnapshot());
     type(textbox('聊天内容'), '在吗');
@@ -317,19 +377,25 @@ describe('chat', () => {
     expect(button('发送').disabled).toBe(false);
   });
 
+  const olderError = roomSnapshot(makeRoom(), { error: '对方离线，未发送', failure: { op: 'action.send', id: uid(7) } });
   it.each([
-    ['an error', roomSnapshot(makeRoom(), { error: '请求超时，请重试' })],
-    ['a lost connection and its return', roomSnapshot(null, { connected: false })],
-  ])('after %s the same text may go again with a new id', (_name, failure) => {
-    const { container, sent, update } = renderRoom(roomSnapshot());
+    ['its own failure', true, roomSnapshot(), (id: string) => roomSnapshot(makeRoom(), { error: '请求超时，请重试', failure: { op: 'chat.send', id } })],
+    ['a lost connection and its return', true, roomSnapshot(), () => roomSnapshot(null, { connected: false })],
+    ['an older error still in the next snapshot', false, olderError, () => roomSnapshot(makeRoom({ quota: { used: 4, limit: 20 } }), olderError)],
+    ['another operation failing meanwhile', false, roomSnapshot(), () => roomSnapshot(makeRoom(), { error: '请先配对', failure: { op: 'game.create' } })],
+    ['the failure of an earlier message', false, roomSnapshot(), () => roomSnapshot(makeRoom(), { error: '请求超时，请重试', failure: { op: 'chat.send', id: uid(8) } })],
+  ])('after %s, "发送" lets the same text go again with a new id: %s', (_name, freed, before, after) => {
+    const { container, sent, update } = renderRoom(before);
     type(textbox('聊天内容'), '在吗');
     fireEvent.click(button('发送'));
     fireEvent.submit(container.querySelector('form')!);
     expect(sent()).toHaveLength(1);
-    update(failure);
+    update(after(String(sent()[0].id)));
     update(roomSnapshot());
-    fireEvent.click(button('发送'));
-    expect(sent()).toHaveLength(2);
+    expect(button('发送').disabled).toBe(!freed);
+    fireEvent.submit(container.querySelector('form')!);
+    expect(sent()).toHaveLength(freed ? 2 : 1);
+    if (!freed) return;
     expect(sent()[1]).toMatchObject({ op: 'chat.send', text: '在吗' });
     expect(sent()[1].id).not.toBe(sent()[0].id);
   });

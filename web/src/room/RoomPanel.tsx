@@ -42,14 +42,14 @@ function Tabs({ tab, invited, update }: { tab: RoomTab; invited: boolean; update
  * The echo checks: my sent chat message back in the chat clears the composer, and my
  * proposed memory back in the room clears the proposal box, each unless typed in since.
  * Typing alone never clears: an input method passes through texts that may be memories.
- * A snapshot that shows a failure instead lets the sent chat text go again.
+ * A snapshot that shows the send's own failure instead lets the sent chat text go again.
  */
 function clearingPatch(view: RoomViewState, room: Room | undefined, snapshot: Snapshot): Partial<RoomViewState> | null {
   const patch: Partial<RoomViewState> = {};
   if (view.pendingChat && room && chatEchoed(view.pendingChat, room)) {
     if (view.chatText === view.pendingChat.typed) patch.chatText = '';
     patch.pendingChat = null;
-  } else if (view.pendingChat && !view.pendingChat.failed && chatSendFailed(snapshot)) {
+  } else if (view.pendingChat && !view.pendingChat.failed && chatSendFailed(snapshot, view.pendingChat)) {
     patch.pendingChat = { ...view.pendingChat, failed: true };
   }
   if (view.pendingMemory && room && memoryProposed(view.pendingMemory, room)) {
@@ -130,7 +130,7 @@ function OfflineCard(props: LettersFoldProps) {
 
 export function RoomPanel({ parts: given, letters, ...section }: RoomPanelViewProps) {
   const { snapshot, send, deps } = section;
-  const [view, update] = useRoomViewState(snapshot.paired?.id ?? '');
+  const [view, update, newest] = useRoomViewState(snapshot.paired?.id ?? '');
   useRoomNavigate(deps, update);
 
   const room = snapshot.room;
@@ -158,6 +158,7 @@ export function RoomPanel({ parts: given, letters, ...section }: RoomPanelViewPr
     deps,
     view,
     update,
+    newest,
     disabled: !snapshot.connected,
     aiAvailable: aiAvailable(snapshot, room),
     showMessage: (id) => {

@@ -3,7 +3,7 @@ import type { PanelDeps } from '../panel/deps';
 import type { SectionProps } from '../panel/section-props';
 import type { Room } from '../relay/room-records';
 import type { Snapshot } from '../relay/snapshot';
-import type { RoomViewState, UpdateView } from './view-state';
+import type { NewestView, RoomViewState, UpdateView } from './view-state';
 
 export interface RoomView {
   snapshot: Snapshot;
@@ -12,6 +12,8 @@ export interface RoomView {
   deps: PanelDeps;
   view: RoomViewState;
   update: UpdateView;
+  /** The view state as it stands now, for a handler that waited. */
+  newest: NewestView;
   /** True while not connected: every control that sends is off. */
   disabled: boolean;
   /** Connected, not busy, both consents given and the AI configured. */

@@ -130,10 +130,14 @@ describe('chat rules', () => {
 
   it.each([
     ['connected without an error', { connected: true }, false],
-    ['an error', { connected: true, error: '请求超时，请重试' }, true],
+    ['an error older than the send', { connected: true, error: '请求超时，请重试' }, false],
+    ['another operation failed', { connected: true, error: '对方离线，未发送', failure: { op: 'action.send', id: uid(2) } }, false],
+    ['an earlier chat message failed', { connected: true, error: '请求超时，请重试', failure: { op: 'chat.send', id: uid(2) } }, false],
+    ['another operation on the same id failed', { connected: true, error: '请求超时，请重试', failure: { op: 'chat.delete', id: uid(1) } }, false],
+    ['this send failed', { connected: true, error: '请求超时，请重试', failure: { op: 'chat.send', id: uid(1) } }, true],
     ['not connected', { connected: false }, true],
   ])('a snapshot after a send shows it failed: %s', (_name, snapshot, failed) => {
-    expect(chatSendFailed(snapshot)).toBe(failed);
+    expect(chatSendFailed(snapshot, { id: uid(1) })).toBe(failed);
   });
 });
 

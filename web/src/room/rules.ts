@@ -57,7 +57,7 @@ export interface PendingChat {
   text: string;
   /** The composer's text when it was sent: only that is cleared by the echo. */
   typed: string;
-  /** A snapshot after the send showed a failure or a lost connection: the echo may never come. */
+  /** A snapshot after the send showed its failure or a lost connection: the echo may never come. */
   failed: boolean;
 }
 
@@ -74,9 +74,13 @@ export function chatOnItsWay(pending: PendingChat | null, chatText: string): boo
   return pending !== null && !pending.failed && chatText === pending.typed;
 }
 
-/** What a snapshot after a send says of it when its echo is not there: an error, or no connection. */
-export function chatSendFailed(snapshot: Pick<Snapshot, 'error' | 'connected'>): boolean {
-  return snapshot.error !== undefined || !snapshot.connected;
+/**
+ * What a snapshot after a send says of it when its echo is not there: this send's own failure,
+ * or no connection. An error of another operation, or one older than the send, is no answer.
+ */
+export function chatSendFailed(snapshot: Pick<Snapshot, 'failure' | 'connected'>, pending: Pick<PendingChat, 'id'>): boolean {
+  const failure = snapshot.failure;
+  return (failure?.op === 'chat.send' && failure.id === pending.id) || !snapshot.connected;
 }
 
 /** My last memory proposal, until a memory of mine with its text shows up in the room. */

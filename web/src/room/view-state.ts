@@ -31,13 +31,15 @@ export const initialViewState = (): RoomViewState => ({
 });
 
 export type UpdateView = (patch: Partial<RoomViewState>) => void;
+/** The newest view state of the pair a handler began with; none once the pair has changed. */
+export type NewestView = () => RoomViewState | undefined;
 
 /**
  * The view state for one pair. Updates merge into the newest value, so several in one
  * handler all hold; a new pair key replaces the whole state in the render that sees it.
  */
-export function useRoomViewState(pairKey: string): [RoomViewState, UpdateView] {
+export function useRoomViewState(pairKey: string): [RoomViewState, UpdateView, NewestView] {
   // A handler of an earlier pair does not write into the new pair's state.
-  const [view, setView] = useResetOn(pairKey, initialViewState);
-  return [view, (patch) => setView((current) => ({ ...current, ...patch }))];
+  const [view, setView, newest] = useResetOn(pairKey, initialViewState);
+  return [view, (patch) => setView((current) => ({ ...current, ...patch })), newest];
 }

@@ -220,6 +220,21 @@ describe('the bar', () => {
     expect(platform.checks).toHaveLength(1);
   });
 
+  it.each([
+    ['with an update channel', null, { checked: true, disabled: false, line: '启动后及运行期间定时检查；安装前由你点击确认。已开始的下载会继续完成。' }],
+    ['without an update channel', 'no-channel', { checked: false, disabled: true, line: '此版本没有更新渠道，不会检查或下载新版本。' }],
+  ] as const)('the settings fold of a build %s', async (_name, answer, shown) => {
+    const { container, platform, memory } = await mount();
+    await advance(FIRST_CHECK_DELAY_MS);
+    await settle(platform, 0, answer);
+    const fold = container.querySelector('details')!;
+    expect(fold.querySelector('summary')!.textContent).toBe('更新设置');
+    const [hint] = [...fold.querySelectorAll('p')].map((p) => p.textContent);
+    expect({ checked: autoSwitch(container).checked, disabled: autoSwitch(container).disabled, line: hint }).toEqual(shown);
+    // The stored choice is the user's, kept for a build that has a channel.
+    expect(memory.items.get(AUTO_UPDATE_KEY)).toBe('on');
+  });
+
   it('disables the check button while checking and shows the latest state after', async () => {
     const { container, platform } = await mount({ stored: 'off' });
     fireEvent.click(button(container, '检查更新'));

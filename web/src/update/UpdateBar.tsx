@@ -159,11 +159,17 @@ function UpdateBarView({ state, version, auto, controller, onAuto }: ViewProps) 
           {updateTexts.settings}
           {state.notes !== null ? updateTexts.settingsWithNotes : ''}
         </summary>
+        {/* Without a channel nothing is ever checked: the switch says so, the stored choice stays. */}
         <label class="update-auto">
-          <input type="checkbox" checked={auto} onChange={(e) => onAuto((e.currentTarget as HTMLInputElement).checked)} />{' '}
+          <input
+            type="checkbox"
+            checked={auto && controller.channel}
+            disabled={!controller.channel}
+            onChange={(e) => onAuto((e.currentTarget as HTMLInputElement).checked)}
+          />{' '}
           {updateTexts.autoSwitch}
         </label>
-        <p>{updateTexts.autoHint}</p>
+        <p>{controller.channel ? updateTexts.autoHint : updateTexts.noChannel}</p>
         {state.notes !== null && <p class="update-notes">{state.notes}</p>}
         <a href={DOWNLOAD_PAGE} target="_blank" rel="noreferrer">
           {updateTexts.site}

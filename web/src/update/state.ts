@@ -44,6 +44,7 @@ export const updateTexts = {
   settingsWithNotes: '与本次更新内容',
   autoSwitch: '自动检查并下载新版本',
   autoHint: '启动后及运行期间定时检查；安装前由你点击确认。已开始的下载会继续完成。',
+  noChannel: '此版本没有更新渠道，不会检查或下载新版本。',
   site: '官网下载安装包',
 } as const;
 

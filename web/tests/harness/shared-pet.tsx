@@ -125,6 +125,7 @@ const deps: PanelDeps = {
   search: '',
   startedAt: now,
   errorTarget: window,
+  keysArrived: () => null,
 };
 
 declare global {
