@@ -2,6 +2,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import fs from 'node:fs';
 import path from 'node:path';
+import { isDeepStrictEqual } from 'node:util';
 import { root, startApp, startDisplay, waitForPage, xWindows, waitFor } from './harness.mjs';
 
 /** One of the sprite images the program was built with. */
@@ -169,21 +170,29 @@ describe('the program starts its three windows', () => {
        window.__snapshotListener ??= window.__LUMOTH_INTERNALS__.listen('snapshot', (s) => window.__seenSnapshots.push(JSON.stringify(s)));
        return true;`;
     for (const label of ['panel', 'pet']) await app.door.eval(label, listen);
-    // Keys out of alphabetical order, escapes, every length of UTF-8 and number forms.
-    const written = await app.door.eval(
-      'manager',
-      `const base = await window.__LUMOTH_INTERNALS__.invoke('get_snapshot', {});
-       const snapshot = { ...base, zz: { b: 1, a: ['é', '😀', '\\u2028"\\\\', 1.5, 1e-7, null, { y: [], x: {} }] } };
-       await window.__LUMOTH_INTERNALS__.invoke('publish', { snapshot });
-       return JSON.stringify(snapshot);`,
-    );
-    for (const label of ['panel', 'pet']) {
-      await waitFor(async () => (await app.door.eval(label, 'return window.__seenSnapshots')).includes(written), {
-        what: `the ${label} to get the snapshot as written`,
-      });
+    // The manager publishes too, whenever a connection attempt ends: a round
+    // that one of those overtook is tried again.
+    for (let round = 1; ; round++) {
+      // Keys out of alphabetical order, escapes, every length of UTF-8 and number forms.
+      const written = await app.door.eval(
+        'manager',
+        `const base = await window.__LUMOTH_INTERNALS__.invoke('get_snapshot', {});
+         const snapshot = { ...base, zz: { b: 1, a: ['é', '😀', '\\u2028"\\\\', 1.5, 1e-7, null, { y: [], x: {} }] } };
+         await window.__LUMOTH_INTERNALS__.invoke('publish', { snapshot });
+         return JSON.stringify(snapshot);`,
+      );
+      for (const label of ['panel', 'pet']) {
+        await waitFor(async () => (await app.door.eval(label, 'return window.__seenSnapshots')).includes(written), {
+          what: `the ${label} to get the snapshot as written`,
+        });
+      }
+      const answered = await app.door.eval('pet', `return JSON.stringify(await window.__LUMOTH_INTERNALS__.invoke('get_snapshot', {}))`);
+      const seen = await app.door.eval('pet', 'return window.__seenSnapshots');
+      const overtaken = seen.indexOf(written) < seen.length - 1 || !isDeepStrictEqual(JSON.parse(answered), JSON.parse(written));
+      if (overtaken && round < 3) continue;
+      assert.deepEqual(JSON.parse(answered), JSON.parse(written));
+      break;
     }
-    const answered = await app.door.eval('pet', `return JSON.stringify(await window.__LUMOTH_INTERNALS__.invoke('get_snapshot', {}))`);
-    assert.deepEqual(JSON.parse(answered), JSON.parse(written));
   });
 
   it('ends with status 0 on SIGTERM', async () => {
