@@ -58,11 +58,18 @@ relay_said() {
   return 1
 }
 
-# The visible window titled `title` of process `pid`; waits for it with `--sync`.
+# The visible window titled `title` of process `pid`, waiting up to `seconds`
+# for it. xdotool's search ends with an X error when a window goes away while
+# it walks the window tree (as a copy that is starting makes and drops
+# windows), so a search that finds nothing is made again.
 window_of() {
-  local pid=$1 title=$2
-  shift 2
-  timeout 30 xdotool search "$@" --all --onlyvisible --pid "$pid" --name "^$title\$" 2>/dev/null | head -n 1
+  local pid=$1 title=$2 seconds=$3 found
+  for _ in $(seq $((seconds * 5))); do
+    found=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$title\$" 2>/dev/null | head -n 1) || true
+    [ -n "$found" ] && echo "$found" && return 0
+    sleep 0.2
+  done
+  return 1
 }
 
 # Moves the window titled `title` of copy `pid` beside the same window of copy
@@ -72,9 +79,8 @@ move_beside() {
   local pid=$1 other=$2 title=$3 side=$4 gap=20 mine theirs
   # shellcheck disable=SC2034 # all set by the geometry's eval, not all read
   local WINDOW X Y WIDTH HEIGHT SCREEN
-  mine=$(window_of "$pid" "$title" --sync) || return 0
-  theirs=$(window_of "$other" "$title") || return 0
-  [ -n "$mine" ] && [ -n "$theirs" ] || return 0
+  mine=$(window_of "$pid" "$title" 30) || return 0
+  theirs=$(window_of "$other" "$title" 5) || return 0
   eval "$(xdotool getwindowgeometry --shell "$theirs")"
   local ox=$X oy=$Y ow=$WIDTH
   eval "$(xdotool getwindowgeometry --shell "$mine")"
@@ -104,7 +110,7 @@ start_copy() {
   # Where no window manager keeps the pets above, the panel just moved would
   # hide the other copy's pet.
   for other in "${!copy[@]}"; do
-    if pet=$(window_of "${copy[$other]}" 桌宠) && [ -n "$pet" ]; then xdotool windowraise "$pet" || true; fi
+    if pet=$(window_of "${copy[$other]}" 桌宠 2) && [ -n "$pet" ]; then xdotool windowraise "$pet" || true; fi
   done
 }
 
