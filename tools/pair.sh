@@ -5,10 +5,11 @@
 #
 # qa-a starts first and qa-b once qa-a is on the relay, so the relay takes
 # qa-a for user-1 ("用户1") and qa-b for user-2 ("用户2"). A copy that starts
-# while the other runs has its panel and pet moved beside the other's, so both
-# can be seen. A copy that quits leaves the relay and the other copy running
-# (its letters then wait in the relay's mailbox); typing its profile name
-# starts it again. Ctrl+C ends the relay and both copies.
+# while the other runs has its panel and pet moved beside the other's (both
+# move when there is no room beside it), so both can be seen. A copy that
+# quits leaves the relay and the other copy running (its letters then wait in
+# the relay's mailbox); typing its profile name starts it again. Ctrl+C ends
+# the relay and both copies.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="$(realpath -m "${1:-build}")"
@@ -58,53 +59,57 @@ relay_said() {
   return 1
 }
 
-# The visible window titled `title` of process `pid`; waits for it with `--sync`.
+# The visible window titled `title` of process `pid`, waiting up to `seconds`
+# for it. xdotool's search ends with an X error when a window goes away while
+# it walks the window tree (as a copy that is starting makes and drops
+# windows), so a search that finds nothing is made again.
 window_of() {
-  local pid=$1 title=$2
-  shift 2
-  timeout 30 xdotool search "$@" --all --onlyvisible --pid "$pid" --name "^$title\$" 2>/dev/null | head -n 1
+  local pid=$1 title=$2 seconds=$3 found
+  for _ in $(seq $((seconds * 5))); do
+    found=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$title\$" 2>/dev/null | head -n 1) || true
+    [ -n "$found" ] && echo "$found" && return 0
+    sleep 0.2
+  done
+  return 1
 }
 
 # Moves the window titled `title` of copy `pid` beside the same window of copy
-# `other`: to the side `side` (right or left), or to the other side when that
-# would leave the screen.
+# `other`, to the side `side` (right or left) where there is room; when there
+# is none beside it, both windows move so that they stand side by side
+# (tools/pair-place.mjs decides).
 move_beside() {
-  local pid=$1 other=$2 title=$3 side=$4 gap=20 mine theirs
+  local pid=$1 other=$2 title=$3 side=$4 mine theirs
   # shellcheck disable=SC2034 # all set by the geometry's eval, not all read
   local WINDOW X Y WIDTH HEIGHT SCREEN
-  mine=$(window_of "$pid" "$title" --sync) || return 0
-  theirs=$(window_of "$other" "$title") || return 0
-  [ -n "$mine" ] && [ -n "$theirs" ] || return 0
+  mine=$(window_of "$pid" "$title" 30) || return 0
+  theirs=$(window_of "$other" "$title" 5) || return 0
   eval "$(xdotool getwindowgeometry --shell "$theirs")"
   local ox=$X oy=$Y ow=$WIDTH
   eval "$(xdotool getwindowgeometry --shell "$mine")"
-  local screen_width right left x
+  local screen_width x other_x
   screen_width=$(xdotool getdisplaygeometry | cut -d' ' -f1)
-  right=$((ox + ow + gap))
-  left=$((ox - WIDTH - gap))
-  if [ "$side" = right ]; then
-    x=$right
-    ((x + WIDTH <= screen_width)) || x=$((left < 0 ? 0 : left))
-  else
-    x=$left
-    ((x >= 0)) || x=$right
-  fi
+  read -r x other_x < <(node tools/pair-place.mjs "$screen_width" "$side" "$WIDTH" "$ox" "$ow") || return 0
   xdotool windowmove "$mine" "$x" "$oy"
+  ((other_x == ox)) || xdotool windowmove "$theirs" "$other_x" "$oy"
 }
 
 start_copy() {
   local profile=$1 other pet
   XDG_CONFIG_HOME="$config" XDG_DATA_HOME="$data" XDG_CACHE_HOME="$cache" "$build/lumoth" --profile "$profile" &
   copy[$profile]=$!
+  # qa-a's panel stands left of qa-b's and its pet right of qa-b's pet (where
+  # the program puts a pet), so a copy started again takes back its own side.
+  local panel_side=right pet_side=left
+  if [ "$profile" = qa-a ]; then panel_side=left pet_side=right; fi
   for other in "${!copy[@]}"; do
     [ "$other" = "$profile" ] && continue
-    move_beside "${copy[$profile]}" "${copy[$other]}" Lumoth right
-    move_beside "${copy[$profile]}" "${copy[$other]}" 桌宠 left
+    move_beside "${copy[$profile]}" "${copy[$other]}" Lumoth "$panel_side"
+    move_beside "${copy[$profile]}" "${copy[$other]}" 桌宠 "$pet_side"
   done
   # Where no window manager keeps the pets above, the panel just moved would
   # hide the other copy's pet.
   for other in "${!copy[@]}"; do
-    if pet=$(window_of "${copy[$other]}" 桌宠) && [ -n "$pet" ]; then xdotool windowraise "$pet" || true; fi
+    if pet=$(window_of "${copy[$other]}" 桌宠 2) && [ -n "$pet" ]; then xdotool windowraise "$pet" || true; fi
   done
 }
 

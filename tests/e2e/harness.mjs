@@ -39,10 +39,11 @@ export async function freePort() {
   });
 }
 
-export async function startDisplay() {
+/** Starts a private X server whose one screen is `width` by `height` pixels. */
+export async function startDisplay({ width = 1280, height = 800 } = {}) {
   // Xvfb picks a free display number itself and writes it once it listens, so
   // suites running side by side never share one.
-  const proc = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
+  const proc = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'], {
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   // Kept so that a program that cannot open the display can say what became of the server.

@@ -2,7 +2,9 @@
 // starts the test relay and two copies already pointed at it, stands the
 // second copy's windows beside the first's, keeps the rest running when one
 // copy quits, starts it again when its name is typed, and ends all three when
-// it is interrupted.
+// it is interrupted. Under a window manager, which places each copy's panel
+// itself, the two panels and the two pets stand apart on any screen wide
+// enough for both, after either copy is started again too.
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -10,7 +12,8 @@ import net from 'node:net';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { promisify } from 'node:util';
-import { buildDir, freePort, root, startDisplay, waitFor, windowGeometry } from './harness.mjs';
+import { buildDir, freePort, root, startDisplay, startWindowManager, waitFor, windowGeometry } from './harness.mjs';
+import { placeBeside } from '../../tools/pair-place.mjs';
 
 const run = promisify(execFile);
 
@@ -39,31 +42,39 @@ function copiesByProfile(display) {
   );
 }
 
-/** Where the visible window titled `title` of process `pid` stands on the screen, or null. */
+/** Where the visible window titled `title` of process `pid` stands on the screen, with its X id, or null. */
 async function windowOf(display, pid, title) {
   const found = await run('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(pid), '--name', `^${title}$`], {
     env: { ...process.env, DISPLAY: display.name },
   }).catch(() => null);
   const id = found?.stdout.trim().split('\n')[0];
-  return id ? windowGeometry(display, id) : null;
+  return id ? { id, ...(await windowGeometry(display, id)) } : null;
 }
 
 const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 
-/** Waits until each copy shows its panel and its pet, and neither covers the other copy's. */
-async function standApart(display) {
+/**
+ * Waits until each copy shows its panel and its pet on the screen, and neither
+ * covers the other copy's; `said` is what the recipe has said, for the failure.
+ */
+async function standApart(display, { screenWidth, said = () => '' } = {}) {
+  let last;
   return waitFor(
     async () => {
       const { 'qa-a': a, 'qa-b': b } = copiesByProfile(display);
       if (!a || !b) return false;
       for (const title of ['Lumoth', '桌宠']) {
         const [mine, theirs] = await Promise.all([windowOf(display, a, title), windowOf(display, b, title)]);
+        last = { title, 'qa-a': mine, 'qa-b': theirs };
         if (!mine || !theirs || overlap(mine, theirs)) return false;
+        if (screenWidth && [mine, theirs].some((w) => w.x < 0 || w.x + w.width > screenWidth)) return false;
       }
       return true;
     },
-    { what: "qa-b's panel and pet beside qa-a's", timeout: 30000 },
-  );
+    { what: "both copies' panels and pets apart", timeout: 30000 },
+  ).catch((e) => {
+    throw new Error(`${e.message}; last seen ${JSON.stringify(last)}; the recipe said:\n${said().slice(-3000)}`);
+  });
 }
 
 const portOpen = (port) =>
@@ -75,23 +86,33 @@ const portOpen = (port) =>
     s.once('error', () => resolve(false));
   });
 
+/** Waits until the processes `pids` have ended: the next run's copies take the same profiles. */
+const copiesEnded = (pids) => waitFor(() => pids.every((p) => !fs.existsSync(`/proc/${p}`)), { what: 'the copies ended' });
+
+/** Runs the recipe on `display` with the relay on `port`: its process, what it says (gathered in `output`) and its end. */
+function startRecipe(display, port) {
+  const output = [];
+  const proc = spawn(path.join(root, 'tools/pair.sh'), [buildDir], {
+    env: { ...process.env, DISPLAY: display.name, LUMOTH_PAIR_PORT: String(port), WEBKIT_DISABLE_COMPOSITING_MODE: '1' },
+    stdio: ['pipe', 'pipe', 'pipe'],
+  });
+  proc.stdout.on('data', (d) => output.push(d.toString()));
+  proc.stderr.on('data', (d) => output.push(d.toString()));
+  return { proc, output, exited: new Promise((resolve) => proc.once('exit', resolve)) };
+}
+
 describe('make pair', () => {
   let display, proc, output, port, exited;
   before(async () => {
     display = await startDisplay();
     port = await freePort();
-    output = [];
-    proc = spawn(path.join(root, 'tools/pair.sh'), [buildDir], {
-      env: { ...process.env, DISPLAY: display.name, LUMOTH_PAIR_PORT: String(port), WEBKIT_DISABLE_COMPOSITING_MODE: '1' },
-      stdio: ['pipe', 'pipe', 'pipe'],
-    });
-    proc.stdout.on('data', (d) => output.push(d.toString()));
-    proc.stderr.on('data', (d) => output.push(d.toString()));
-    exited = new Promise((resolve) => proc.once('exit', resolve));
+    ({ proc, output, exited } = startRecipe(display, port));
   });
   after(async () => {
+    const copies = display ? copiesOn(display) : [];
     if (proc.exitCode === null && proc.signalCode === null) proc.kill('SIGTERM');
     await exited;
+    await copiesEnded(copies);
     await display?.stop();
   });
 
@@ -131,6 +152,101 @@ describe('make pair', () => {
     proc.kill('SIGINT');
     await exited;
     await waitFor(async () => !(await portOpen(port)), { what: 'the relay gone' });
-    await waitFor(() => copies.every((p) => !fs.existsSync(`/proc/${p}`)), { what: 'the copies ended' });
+    await copiesEnded(copies);
   });
 });
+
+describe("make pair's rule for standing a window beside the other copy's", () => {
+  // Panels 580 wide, pets 240; `side` is where this window would go.
+  const cases = [
+    { name: 'room on the wanted side', screen: 1280, side: 'right', width: 580, other: { x: 0, width: 580 }, want: { x: 600, otherX: 0 } },
+    { name: 'room on the wanted left side', screen: 1280, side: 'left', width: 580, other: { x: 600, width: 580 }, want: { x: 0, otherX: 600 } },
+    { name: 'room only on the other side', screen: 1600, side: 'right', width: 580, other: { x: 1000, width: 580 }, want: { x: 400, otherX: 1000 } },
+    { name: 'a pet left of a pet where the program puts it', screen: 1600, side: 'left', width: 240, other: { x: 1330, width: 240 }, want: { x: 1070, otherX: 1330 } },
+    { name: 'a pet back to the right of the other', screen: 1600, side: 'right', width: 240, other: { x: 1070, width: 240 }, want: { x: 1330, otherX: 1070 } },
+    { name: 'right up to the edge', screen: 1180, side: 'right', width: 580, other: { x: 0, width: 580 }, want: { x: 600, otherX: 0 } },
+    { name: 'left up to the edge', screen: 1180, side: 'left', width: 580, other: { x: 600, width: 580 }, want: { x: 0, otherX: 600 } },
+    { name: 'a centred panel on 1600: both move, centred', screen: 1600, side: 'right', width: 580, other: { x: 510, width: 580 }, want: { x: 810, otherX: 210 } },
+    { name: 'a centred panel on 1600, this one to its left', screen: 1600, side: 'left', width: 580, other: { x: 510, width: 580 }, want: { x: 210, otherX: 810 } },
+    { name: 'a centred panel on 1280: both move, centred', screen: 1280, side: 'right', width: 580, other: { x: 350, width: 580 }, want: { x: 650, otherX: 50 } },
+    { name: 'panels of different widths', screen: 1280, side: 'right', width: 500, other: { x: 300, width: 700 }, want: { x: 750, otherX: 30 } },
+    { name: 'one pixel short of room: the gap shrinks', screen: 1179, side: 'right', width: 580, other: { x: 300, width: 580 }, want: { x: 599, otherX: 0 } },
+    { name: 'no gap left: edge to edge', screen: 1160, side: 'left', width: 580, other: { x: 300, width: 580 }, want: { x: 0, otherX: 580 } },
+    { name: 'too narrow for both: both keep to the screen', screen: 1000, side: 'right', width: 580, other: { x: 200, width: 580 }, want: { x: 420, otherX: 0 } },
+    { name: 'too narrow for both, this one to the left', screen: 1000, side: 'left', width: 580, other: { x: 200, width: 580 }, want: { x: 0, otherX: 420 } },
+    { name: 'the other partly off the screen', screen: 1280, side: 'right', width: 580, other: { x: -100, width: 580 }, want: { x: 500, otherX: -100 } },
+    { name: 'the other off the right edge', screen: 1280, side: 'right', width: 580, other: { x: 1000, width: 580 }, want: { x: 400, otherX: 1000 } },
+  ];
+  for (const { name, want, ...given } of cases) {
+    it(name, () => {
+      const got = placeBeside(given);
+      assert.deepEqual(got, want);
+      const mine = { x: got.x, width: given.width };
+      const theirs = { x: got.otherX, width: given.other.width };
+      if (mine.width + theirs.width <= given.screen) {
+        assert.ok(mine.x + mine.width <= theirs.x || theirs.x + theirs.width <= mine.x, 'the two stand apart');
+      }
+    });
+  }
+});
+
+// Under a window manager each copy's panel is placed where the window manager
+// likes (openbox centres it on an empty screen where it fits), not where the
+// recipe left it.
+for (const screen of [
+  { width: 1600, height: 1000 },
+  { width: 1280, height: 800 },
+]) {
+  describe(`make pair on a ${screen.width}×${screen.height} screen under a window manager`, () => {
+    let display, wm, proc, output, exited;
+    const said = () => output.join('');
+    const times = (text) => (said().match(new RegExp(text, 'g')) ?? []).length;
+
+    /**
+     * Ends copy `profile` and starts it again by its name, as a user would,
+     * while the other copy's panel stands in the middle of the screen (where
+     * the window manager puts a lone panel, or the user dragged it).
+     */
+    async function startAgain(profile) {
+      const [ended, started] = [times(`${profile} has ended`), times(`${profile} started again`)];
+      process.kill(copiesByProfile(display)[profile], 'SIGTERM');
+      await waitFor(() => times(`${profile} has ended`) > ended, { what: `the end of ${profile}` });
+      const [other] = Object.values(copiesByProfile(display));
+      const panel = await waitFor(() => windowOf(display, other, 'Lumoth'), { what: "the other copy's panel" });
+      const middle = Math.floor((screen.width - panel.width) / 2);
+      await run('xdotool', ['windowmove', '--sync', panel.id, String(middle), String(panel.y)], { env: { ...process.env, DISPLAY: display.name } });
+      await waitFor(async () => (await windowOf(display, other, 'Lumoth'))?.x === middle, { what: "the other copy's panel in the middle" });
+      proc.stdin.write(`${profile}\n`);
+      await waitFor(() => times(`${profile} started again`) > started, { what: `${profile} started again`, timeout: 90000 });
+    }
+
+    before(async () => {
+      display = await startDisplay(screen);
+      wm = await startWindowManager(display);
+      ({ proc, output, exited } = startRecipe(display, await freePort()));
+    });
+    after(async () => {
+      const copies = display ? copiesOn(display) : [];
+      if (proc.exitCode === null && proc.signalCode === null) proc.kill('SIGINT');
+      await exited;
+      await copiesEnded(copies);
+      await wm?.stop();
+      await display?.stop();
+    });
+
+    it('stands the two panels and the two pets apart', async () => {
+      await waitFor(() => said().includes('Pair them in the panels'), { what: 'both copies started', timeout: 90000 });
+      await standApart(display, { screenWidth: screen.width, said });
+    });
+
+    it('keeps them apart after qa-a is started again', async () => {
+      await startAgain('qa-a');
+      await standApart(display, { screenWidth: screen.width, said });
+    });
+
+    it('keeps them apart after qa-b is started again', async () => {
+      await startAgain('qa-b');
+      await standApart(display, { screenWidth: screen.width, said });
+    });
+  });
+}
