@@ -75,12 +75,6 @@ int main(int argc, char **argv) {
   // and ends, or waits for a copy that is ending and runs in its place.
   // Without a configuration folder the set-up step reports it.
   if (lumoth::Expected<std::filesystem::path> folder = lumoth::gtk::config_dir(config->identifier)) {
-    // The lock lives in the profile folder: a folder that cannot be made is
-    // named here, as the set-up step names it.
-    if (lumoth::Status made = lumoth::make_profile_folder(*folder / profile); !made) {
-      std::cerr << "运行桌宠失败: " << made.error() << "\n";
-      return kStartFailure;
-    }
     auto claim =
         lumoth::claim_profile(*folder / profile, lumoth::kHandOffPatience, lumoth::gtk::runtime_dir());
     if (!claim) {

@@ -1,5 +1,7 @@
 #include "core/single_instance.hpp"
 
+#include "core/profile.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -398,9 +400,7 @@ void InstanceLock::release() {
 
 Expected<std::unique_ptr<InstanceLock>>
 claim_profile(const fs::path &folder, std::chrono::milliseconds patience, const fs::path &spare_folder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return fail(ec.message());
+  if (Status made = make_profile_folder(folder); !made) return fail(made.error());
   const std::vector<Place> candidates = places(folder, spare_folder);
   const auto deadline = Clock::now() + patience;
   for (;;) {

@@ -139,6 +139,19 @@ export function slowDiskEnv({ fsyncLog, gate } = {}) {
   };
 }
 
+/** Runs the test build until it ends on its own: its exit code and all it printed. */
+export async function runToEnd({ display, home, args = [], env = {} }) {
+  const proc = spawn(path.join(buildDir, 'lumoth-test'), args, {
+    env: programEnv({ display, home, port: await freePort(), env }),
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let output = '';
+  proc.stdout.on('data', (d) => (output += d));
+  proc.stderr.on('data', (d) => (output += d));
+  const code = await new Promise((resolve) => proc.once('exit', resolve));
+  return { code, output };
+}
+
 /** The environment the program runs in: its X display, XDG folders under `home`, the test door on `port`. */
 export function programEnv({ display, home, port, env = {} }) {
   const merged = {

@@ -1,12 +1,12 @@
 // Broken or hostile files in the profile folder never stop, block or crash
 // the start, and what could not be read is kept beside.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { buildDir, freePort, programEnv, startApp, startDisplay, waitFor, waitForPage } from './harness.mjs';
+import { freePort, runToEnd, startApp, startDisplay, waitFor, waitForPage } from './harness.mjs';
 
 const APP_ID = 'app.lumoth.desktop';
 
@@ -152,14 +152,7 @@ describe('profile files at start', () => {
       const home = fs.mkdtempSync(path.join(os.tmpdir(), 'lumoth-files-'));
       fs.mkdirSync(path.join(home, 'config', path.dirname(file)), { recursive: true });
       fs.writeFileSync(path.join(home, 'config', file), 'not a folder');
-      const proc = spawn(path.join(buildDir, 'lumoth-test'), args, {
-        env: programEnv({ display, home, port: await freePort() }),
-        stdio: ['ignore', 'pipe', 'pipe'],
-      });
-      let output = '';
-      proc.stdout.on('data', (d) => (output += d));
-      proc.stderr.on('data', (d) => (output += d));
-      const code = await new Promise((resolve) => proc.once('exit', resolve));
+      const { code, output } = await runToEnd({ display, home, args });
       assert.equal(code, 101, output);
       const folder = path.join(home, 'config', APP_ID, args[1] ?? 'default');
       const line = output.split('\n').find((l) => l.startsWith('运行桌宠失败: '));

@@ -4,13 +4,13 @@
 // set-up step that fails (it runs once the main loop has started) still ends
 // the program with its reason.
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { after, before, describe, it } from 'node:test';
-import { buildDir, freePort, programEnv, startApp, startDisplay, waitFor, waitForPage, xWindows } from './harness.mjs';
+import { runToEnd, startApp, startDisplay, waitFor, waitForPage, xWindows } from './harness.mjs';
 
 const run = promisify(execFile);
 // How long the hidden pages wait for the panel's first paint at most.
@@ -82,14 +82,7 @@ describe('a failing set-up step', () => {
     try {
       // The test build fails its set-up on request, after every real step has run.
       const env = { LUMOTH_TEST_SETUP_FAILURE: 'the step asked to fail' };
-      const proc = spawn(path.join(buildDir, 'lumoth-test'), [], {
-        env: programEnv({ display, home, port: await freePort(), env }),
-        stdio: ['ignore', 'pipe', 'pipe'],
-      });
-      let output = '';
-      proc.stdout.on('data', (d) => (output += d));
-      proc.stderr.on('data', (d) => (output += d));
-      const code = await new Promise((resolve) => proc.once('exit', resolve));
+      const { code, output } = await runToEnd({ display, home, env });
       assert.equal(code, 101, output);
       assert.match(output, /运行桌宠失败: set-up failed: the step asked to fail/);
     } finally {
