@@ -87,4 +87,44 @@ describe('waiting for the keys typed before a click', () => {
     await vi.advanceTimersByTimeAsync(1);
     expect(lost.ended).toBe(true);
   });
+
+  // Each step: 'wait' starts the next wait, 'marker' hands over one marker, a number lets that
+  // many ms pass; `ended` is which waits (1-based) have ended after the last step.
+  it.each([
+    {
+      name: "a timed-out wait's late marker does not end the next wait",
+      refused: [] as number[],
+      steps: ['wait', KEY_MARKER_WAIT_MS, 'wait', 'marker'],
+      ended: [1],
+    },
+    {
+      name: "the next wait ends on its own marker, after the timed-out wait's",
+      refused: [] as number[],
+      steps: ['wait', KEY_MARKER_WAIT_MS, 'wait', 'marker', 'marker'],
+      ended: [1, 2],
+    },
+    {
+      name: 'a refused request owes no marker, so the next wait ends on the first one',
+      refused: [1],
+      steps: ['wait', 'wait', 'marker'],
+      ended: [1, 2],
+    },
+    {
+      name: 'a marker with no wait owed ends no later wait',
+      refused: [] as number[],
+      steps: ['marker', 'wait'],
+      ended: [],
+    },
+  ])('matches each marker to the wait that asked for it: $name', async ({ refused, steps, ended }) => {
+    let asked = 0;
+    const p = page(() => (refused.includes(++asked) ? Promise.reject(new Error('refused')) : Promise.resolve(null)));
+    const waits: Array<{ ended: boolean }> = [];
+    for (const step of steps) {
+      if (step === 'wait') waits.push(p.wait());
+      else if (step === 'marker') p.marker();
+      else await vi.advanceTimersByTimeAsync(step as number);
+      await settle();
+    }
+    expect(waits.flatMap((w, i) => (w.ended ? [i + 1] : []))).toEqual(ended);
+  });
 });

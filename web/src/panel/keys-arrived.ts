@@ -27,16 +27,17 @@ export interface KeyMarkerDeps {
 }
 
 export function keyMarkerWaits(deps: KeyMarkerDeps): KeysArrived {
-  // The shell answers requests in order and the markers arrive in order, so each one ends the
-  // oldest wait still open.
-  const waiting: Array<() => void> = [];
+  // The shell answers requests in order and the markers arrive in order, so the oldest marker
+  // still owed is the one heard. A wait that ended on its time-out still owes its marker: when
+  // that one comes late, it must not end a later wait before that wait's own keys are here.
+  const owed: Array<{ end: (() => void) | null }> = [];
   let listening = false;
   const heard = (e: Event) => {
     if (!isMarker(e as KeyboardEvent)) return;
     // The marker is the shell's, not the user's: no field or shortcut sees it.
     e.preventDefault();
     e.stopImmediatePropagation();
-    if (e.type === 'keydown') waiting[0]?.();
+    if (e.type === 'keydown') owed.shift()?.end?.();
   };
   return () => {
     if (!listening) {
@@ -45,15 +46,22 @@ export function keyMarkerWaits(deps: KeyMarkerDeps): KeysArrived {
       deps.target.addEventListener('keyup', heard, true);
     }
     return new Promise<void>((resolve) => {
+      const slot: { end: (() => void) | null } = { end: null };
       const end = () => {
+        if (!slot.end) return;
+        slot.end = null;
         deps.clearTimeout(timer);
-        const at = waiting.indexOf(end);
-        if (at >= 0) waiting.splice(at, 1);
         resolve();
       };
+      slot.end = end;
       const timer = deps.setTimeout(end, KEY_MARKER_WAIT_MS);
-      waiting.push(end);
-      deps.request().catch(end);
+      owed.push(slot);
+      deps.request().catch(() => {
+        // A refused request queued no marker, so none is owed for it.
+        const at = owed.indexOf(slot);
+        if (at >= 0) owed.splice(at, 1);
+        end();
+      });
     });
   };
 }
