@@ -12,12 +12,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <future>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -102,6 +104,20 @@ int idle_peer(const fs::path &socket_path) {
   const sockaddr_un address = unix_address(socket_path);
   EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
   return fd;
+}
+
+// A connection to the running copy that has sent its whole request.
+int asking_peer(const fs::path &socket_path) {
+  const int fd = idle_peer(socket_path);
+  EXPECT_EQ(::write(fd, "show\n", 5), 5);
+  return fd;
+}
+
+// True when the copy has hung up on `fd` within `limit`.
+bool hung_up_on(int fd, std::chrono::milliseconds limit) {
+  pollfd entry{fd, POLLIN, 0};
+  char byte;
+  return ::poll(&entry, 1, static_cast<int>(limit.count())) == 1 && ::read(fd, &byte, 1) == 0;
 }
 
 // Counts the show requests and answers each at once, as a copy whose panel
@@ -463,14 +479,24 @@ TEST(SingleInstance, AListenerOutOfDescriptorsRestsInsteadOfSpinningAndServesOnc
   EXPECT_EQ(result[1], 1) << "the waiting start was not answered once descriptors were free";
 }
 
-// The in-memory shell, counting the tasks handed to its main thread.
+// The in-memory shell, counting the tasks handed to its main thread and the
+// times the panel was shown.
 class CountingShell : public MemoryShell {
 public:
   void run_on_main(std::function<void()> task) override {
     ++posted;
     MemoryShell::run_on_main(std::move(task));
   }
+  Status show_window(const std::string &label) override {
+    if (label == "panel") {
+      ++panel_shown;
+      std::this_thread::sleep_for(showing_panel_takes);
+    }
+    return MemoryShell::show_window(label);
+  }
   std::atomic<int> posted = 0;
+  std::atomic<int> panel_shown = 0;
+  std::chrono::milliseconds showing_panel_takes{0}; // the main loop's time, each show
 };
 
 // A running copy of the program on profile "qa-a", set up, its main loop
@@ -509,9 +535,9 @@ struct Finally {
   ~Finally() { run(); }
 };
 
-std::future<Claim> later_start(const fs::path &folder) {
-  return std::async(std::launch::async, [folder] {
-    auto claim = claim_profile(folder, 10s);
+std::future<Claim> later_start(const fs::path &folder, std::chrono::milliseconds patience = 10s) {
+  return std::async(std::launch::async, [folder, patience] {
+    auto claim = claim_profile(folder, patience);
     return claim ? Claim{std::nullopt, std::move(*claim)} : Claim{claim.error(), nullptr};
   });
 }
@@ -529,6 +555,94 @@ TEST(SingleInstance, AStartIsAnsweredOnlyOnceTheRunningCopysMainLoopHasShownTheP
   Claim handed_off = later.get();
   ASSERT_FALSE(handed_off.failure) << *handed_off.failure;
   EXPECT_EQ(handed_off.lock, nullptr);
+  copy.app.stop();
+}
+
+TEST(SingleInstance, AStartDuringAStalledMainLoopIsAnsweredOnceThePanelIsShownAndShowsItOnce) {
+  const struct {
+    const char *what;
+    std::chrono::milliseconds busy;      // from the first request on to the loop's first turn
+    std::chrono::milliseconds each_show; // the loop's time for showing the panel
+    int starts;                          // a second after one another
+    int idle_peers;                      // connecting after the first request, never sending it whole
+  } cases[] = {
+      {"every show holds the loop 2.5 s, longer than a peer may take to ask", 0ms, 2500ms, 1, 0},
+      {"two starts in one loop busy 3 s, idle peers beside them", 3000ms, 0ms, 2, 2},
+      {"a full set of idle peers arriving while the show waits", 1000ms, 0ms, 1, 32},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    RunningCopy copy;
+    copy.shell.showing_panel_takes = c.each_show;
+    const fs::path socket = copy.folder() / kInstanceSocketFile;
+    const int posted_before = copy.shell.posted;
+    const int shown_before = copy.shell.panel_shown;
+    std::vector<std::future<Claim>> starts;
+    starts.push_back(later_start(copy.folder(), kHandOffPatience));
+    ASSERT_TRUE(eventually([&] { return copy.shell.posted > posted_before; }))
+        << "the request never reached the copy";
+    const auto asked = std::chrono::steady_clock::now();
+    std::vector<int> idle;
+    for (int i = 0; i < c.idle_peers; ++i) {
+      idle.push_back(idle_peer(socket));
+      if (i % 2) (void)!::write(idle.back(), "sh", 2); // half a request is idle too
+    }
+    for (int i = 1; i < c.starts; ++i) {
+      std::this_thread::sleep_until(asked + i * 1s);
+      starts.push_back(later_start(copy.folder(), kHandOffPatience));
+    }
+    std::this_thread::sleep_until(asked + c.busy);
+    // The loop turns at last.
+    EXPECT_TRUE(eventually([&] {
+      copy.shell.run_posted();
+      return std::ranges::all_of(starts,
+                                 [](auto &start) { return start.wait_for(0s) == std::future_status::ready; });
+    }));
+    for (auto &start : starts) {
+      Claim handed_off = start.get();
+      EXPECT_FALSE(handed_off.failure) << *handed_off.failure;
+      EXPECT_EQ(handed_off.lock, nullptr);
+    }
+    copy.shell.run_posted();
+    EXPECT_EQ(copy.shell.panel_shown - shown_before, c.starts);
+    // A peer that never asks whole is still hung up on in its own time; the
+    // poll limit only keeps a broken listener from hanging the test.
+    for (const int fd : idle) {
+      EXPECT_TRUE(hung_up_on(fd, 10s));
+      ::close(fd);
+    }
+    copy.app.stop();
+  }
+}
+
+TEST(SingleInstance, PeersWaitingForAStalledLoopAreKeptAndARequestBeyondTheirRoomIsTurnedAwayUnasked) {
+  RunningCopy copy;
+  const fs::path socket = copy.folder() / kInstanceSocketFile;
+  const int posted_before = copy.shell.posted;
+  const int shown_before = copy.shell.panel_shown;
+  // Twice as many as the peers that may wait to ask: none of them is
+  // dropped as the oldest.
+  constexpr int kRoom = 64;
+  std::vector<int> waiting;
+  for (int i = 0; i < kRoom; ++i)
+    waiting.push_back(asking_peer(socket));
+  ASSERT_TRUE(eventually([&] { return copy.shell.posted - posted_before == kRoom; }));
+  const int turned_away = asking_peer(socket);
+  EXPECT_TRUE(hung_up_on(turned_away, 10s));
+  ::close(turned_away);
+  EXPECT_EQ(copy.shell.posted - posted_before, kRoom) << "the panel was asked for beyond the room";
+  for (const int fd : waiting)
+    EXPECT_FALSE(hung_up_on(fd, 0ms));
+  // The loop turns: every waiting peer hears its panel is up.
+  EXPECT_TRUE(eventually([&] { return copy.shell.run_posted() == 0; }));
+  EXPECT_EQ(copy.shell.panel_shown - shown_before, kRoom);
+  for (const int fd : waiting) {
+    char answer[4] = {};
+    pollfd entry{fd, POLLIN, 0};
+    EXPECT_TRUE(::poll(&entry, 1, 10000) == 1 && ::read(fd, answer, 3) == 3 &&
+                std::string_view(answer) == "ok\n");
+    ::close(fd);
+  }
   copy.app.stop();
 }
 

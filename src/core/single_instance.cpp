@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -34,9 +35,16 @@ namespace {
 constexpr std::string_view kShowRequest = "show\n";
 constexpr std::string_view kShowAnswer = "ok\n";
 constexpr int kExchangeTimeoutMs = 2000;
+// How long a peer may take to send its request. A start sends it as soon as
+// it is connected; what is slower is stuck or no start at all.
 constexpr auto kPeerLimit = std::chrono::milliseconds(kExchangeTimeoutMs);
 // Peers waiting for their request at once; beyond it the oldest goes.
 constexpr std::size_t kMaxPeers = 32;
+// Peers whose show is with the main loop at once. They leave as soon as the
+// loop has shown the panel or their start gives up, so only starts within one
+// stall of the loop count; a request beyond it is hung up on before its show
+// is asked for, and its start asks again.
+constexpr std::size_t kMaxHandedOver = 64;
 constexpr auto kRetryInterval = std::chrono::milliseconds(50);
 // How long accepting rests after it failed for want of descriptors or memory.
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
@@ -124,17 +132,21 @@ bool wait_for(int fd, short events, int timeout_ms) {
   return ::poll(&entry, 1, timeout_ms) == 1 && (entry.revents & events);
 }
 
-// Reads until `expected` has come whole, or gives up.
-bool receive(int fd, std::string_view expected) {
+enum class Received { Whole, Other, Nothing };
+
+// Reads until `expected` has come whole, something else has, or `until`.
+Received receive(int fd, std::string_view expected, Clock::time_point until) {
   std::string got;
   while (got.size() < expected.size()) {
-    if (!wait_for(fd, POLLIN, kExchangeTimeoutMs)) return false;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+    if (!wait_for(fd, POLLIN, static_cast<int>(std::max<std::int64_t>(0, left.count()))))
+      return Received::Nothing;
     char buffer[16];
     const ssize_t n = ::read(fd, buffer, std::min(sizeof(buffer), expected.size() - got.size()));
-    if (n <= 0) return false;
+    if (n <= 0) return Received::Other;
     got.append(buffer, static_cast<std::size_t>(n));
   }
-  return got == expected;
+  return got == expected ? Received::Whole : Received::Other;
 }
 
 bool send_all(int fd, std::string_view text) {
@@ -149,15 +161,17 @@ bool send_all(int fd, std::string_view text) {
 enum class Outcome {
   Held,
   HandedOff,
-  Busy,   // held by a copy that did not answer
-  Ending, // held by a copy that no longer listens
+  Busy,       // held by a copy that hung up or could not be reached
+  Unanswered, // held by a copy that was asked and did not answer in time
+  Ending,     // held by a copy that no longer listens
   Unusable,
 };
 
-// One try at the copy that holds the place. Only a socket is asked, never
-// what a link points at; none there, or none listening on it, is a copy that
-// is ending (or one so new that it will listen in a moment).
-Outcome ask_to_show(int dir_fd, const Place &place) {
+// One try at the copy that holds the place, its answer awaited until
+// `answer_by`. Only a socket is asked, never what a link points at; none
+// there, or none listening on it, is a copy that is ending (or one so new
+// that it will listen in a moment).
+Outcome ask_to_show(int dir_fd, const Place &place, Clock::time_point answer_by) {
   if (entry_type(dir_fd, place.socket_name) != S_IFSOCK) return Outcome::Ending;
   const std::optional<sockaddr_un> address = socket_address(dir_fd, place);
   if (!address) return Outcome::Busy;
@@ -166,9 +180,19 @@ Outcome ask_to_show(int dir_fd, const Place &place) {
   if (!fd) return Outcome::Busy;
   if (::connect(fd.get(), reinterpret_cast<const sockaddr *>(&*address), sizeof(*address)) != 0)
     return errno == ECONNREFUSED || errno == ENOENT ? Outcome::Ending : Outcome::Busy;
-  // A copy that ends before it has shown its panel hangs up instead.
-  return send_all(fd.get(), kShowRequest) && receive(fd.get(), kShowAnswer) ? Outcome::HandedOff
-                                                                            : Outcome::Busy;
+  if (!send_all(fd.get(), kShowRequest)) return Outcome::Busy;
+  // A copy that ends before it has shown its panel hangs up instead, and is
+  // asked again. One that is only slow has the request and will show the
+  // panel: asking again would show it twice.
+  switch (receive(fd.get(), kShowAnswer, answer_by)) {
+  case Received::Whole:
+    return Outcome::HandedOff;
+  case Received::Other:
+    return Outcome::Busy;
+  case Received::Nothing:
+    return Outcome::Unanswered;
+  }
+  return Outcome::Busy;
 }
 
 // Opens the lock file, made if missing, never through a link. A file that is
@@ -215,7 +239,7 @@ struct Attempt {
   std::string why_unusable = {};
 };
 
-Attempt try_place(const Place &place) {
+Attempt try_place(const Place &place, Clock::time_point answer_by) {
   const Fd dir(::open(place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir) return {Outcome::Unusable, {}, error_text("cannot open " + place.folder.string())};
   Expected<Fd> lock = open_lock(dir.get(), place);
@@ -225,7 +249,7 @@ Attempt try_place(const Place &place) {
       return {Outcome::Unusable, {}, error_text("cannot lock " + place.lock_path().string())};
     }
     // Held by a copy that may still be starting or just ending.
-    return {ask_to_show(dir.get(), place)};
+    return {ask_to_show(dir.get(), place, answer_by)};
   }
   // A place where this copy cannot be reached is no place: the lock goes
   // with `lock` and the next place is tried, as the next start will.
@@ -289,9 +313,9 @@ void InstanceLock::serve() {
   std::uint64_t next_id = 0;
   std::optional<Clock::time_point> accepting_rests_until;
   // Reads what the peer has sent so far; asks for the panel once its request
-  // is whole. An asked peer only waits: anything more from it, its hang-up
-  // above all, ends it.
-  const auto take = [this](Peer &peer) {
+  // is whole. An asked peer only waits, however long the main loop takes:
+  // anything more from it, its hang-up above all, ends it.
+  const auto take = [this, &peers](Peer &peer) {
     if (peer.asked) {
       peer.finished = true;
       return;
@@ -308,6 +332,10 @@ void InstanceLock::serve() {
     if (!kShowRequest.starts_with(peer.got)) {
       peer.finished = true;
     } else if (peer.got.size() == kShowRequest.size()) {
+      if (std::ranges::count_if(peers, &Peer::asked) >= static_cast<std::ptrdiff_t>(kMaxHandedOver)) {
+        peer.finished = true;
+        return;
+      }
       peer.asked = true;
       show_([shown = shown_, id = peer.id] { shown->add(id); });
     }
@@ -330,7 +358,7 @@ void InstanceLock::serve() {
     std::optional<Clock::time_point> wake_at = accepting_rests_until;
     for (const Peer &peer : peers) {
       entries.push_back({peer.fd.get(), POLLIN, 0});
-      wake_at = wake_at ? std::min(*wake_at, peer.until) : peer.until;
+      if (!peer.asked) wake_at = wake_at ? std::min(*wake_at, peer.until) : peer.until;
     }
     int timeout_ms = -1;
     if (wake_at) {
@@ -347,7 +375,10 @@ void InstanceLock::serve() {
     }
     if (entries[1].revents & POLLIN) answer(shown_->take());
     now = Clock::now();
-    std::erase_if(peers, [now](const Peer &peer) { return peer.finished || peer.until <= now; });
+    // The limit is for sending the request; the main loop's turn is not the
+    // peer's to hurry.
+    std::erase_if(peers,
+                  [now](const Peer &peer) { return peer.finished || (!peer.asked && peer.until <= now); });
     if (!(entries[2].revents & POLLIN)) continue;
     Fd peer(::accept4(socket_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
     if (!peer) {
@@ -365,7 +396,10 @@ void InstanceLock::serve() {
         credentials.uid != ::geteuid()) {
       continue;
     }
-    if (peers.size() >= kMaxPeers) peers.erase(peers.begin());
+    // The oldest of those still to send their request goes: one whose show
+    // is asked for would ask again and have the panel shown twice.
+    if (std::ranges::count_if(peers, std::not_fn(&Peer::asked)) >= static_cast<std::ptrdiff_t>(kMaxPeers))
+      peers.erase(std::ranges::find_if(peers, std::not_fn(&Peer::asked)));
     peers.push_back({std::move(peer), next_id++, {}, now + kPeerLimit});
   }
 }
@@ -407,11 +441,15 @@ claim_profile(const fs::path &folder, std::chrono::milliseconds patience, const 
     std::string why_not_held;
     const Place *busy = nullptr;
     Outcome held_by = Outcome::Busy;
+    // A start that has asked waits for the answer as long as its patience
+    // lasts, and at least one exchange's time.
+    const auto answer_by = std::max(deadline, Clock::now() + std::chrono::milliseconds(kExchangeTimeoutMs));
     for (const Place &place : candidates) {
-      Attempt attempt = try_place(place);
+      Attempt attempt = try_place(place, answer_by);
       if (attempt.outcome == Outcome::Held) return std::move(attempt.lock);
       if (attempt.outcome == Outcome::HandedOff) return std::unique_ptr<InstanceLock>();
-      if (attempt.outcome == Outcome::Busy || attempt.outcome == Outcome::Ending) {
+      if (attempt.outcome == Outcome::Busy || attempt.outcome == Outcome::Unanswered ||
+          attempt.outcome == Outcome::Ending) {
         busy = &place;
         held_by = attempt.outcome;
         break;
@@ -423,8 +461,9 @@ claim_profile(const fs::path &folder, std::chrono::milliseconds patience, const 
     // The running copy may still be starting, or be ending and writing its
     // last files: both the request and the lock are tried again until the
     // patience is spent. A second copy beside one that will not let go would
-    // share its files, so the start ends instead.
-    if (Clock::now() >= deadline) {
+    // share its files, so the start ends instead. So does one whose request
+    // went unanswered: the copy has it, and asking again would show twice.
+    if (Clock::now() >= deadline || held_by == Outcome::Unanswered) {
       const std::string lock = busy->lock_path().string();
       if (held_by == Outcome::Ending)
         return fail("another copy holds " + lock + " and is still ending; start again once it has ended");

@@ -50,8 +50,9 @@ public:
   // `show` there for each. A start is told its request was met only once
   // `show` has called its `Shown`: a copy that ends first never tells a
   // start that its panel came up. Every peer is served on its own, with its
-  // own time limit, so an idle one never holds up another. Requests from
-  // other users are refused.
+  // own time limit to send its request, so an idle one never holds up
+  // another; once its show is asked for, it waits for `Shown` however long
+  // that takes. Requests from other users are refused.
   void listen(std::function<void(Shown)> show);
   // Stops listening and removes the socket, the lock kept: later starts wait
   // for it. Requests not yet answered are hung up on, and their starts try
@@ -79,7 +80,9 @@ private:
 // lock. `spare_folder` (none when empty) holds the lock when the profile
 // folder cannot. A copy that holds the lock without listening is ending: the
 // start waits for it to let go. Fails when the folder cannot be made, or
-// when within `patience` the running copy neither answers nor lets go.
+// when within `patience` the running copy neither answers nor lets go. A
+// request is asked once: its answer is awaited until the patience is spent,
+// and at least 2 s, since a second request would show the panel twice.
 Expected<std::unique_ptr<InstanceLock>> claim_profile(const std::filesystem::path &folder,
                                                       std::chrono::milliseconds patience = kHandOffPatience,
                                                       const std::filesystem::path &spare_folder = {});
