@@ -56,6 +56,14 @@ export const TASK_TURNS_KEPT = 200;
 export const TASK_SHARES_KEPT = 50;
 /** Ten times the 12 photos that the album's heading tells the user. */
 export const PET_PHOTOS_KEPT = 120;
+/**
+ * The ids of opened letters and of answered actions that a letters' sync keeps, the newest:
+ * ten times the 200 letters that a sync keeps. The relay adds an id as each letter is
+ * opened, so a held letter's mark would fall out only after 2,000 more letters were opened
+ * within the seven days it lives, while the mailbox holds 20 at a time. Only the marks of
+ * held actions are kept after that; nothing shows any other.
+ */
+export const SYNC_MARKS_KEPT = 2_000;
 
 export const SEARCH_QUERY_MAX = 100;
 export const TASK_SHARE_MAX = 500;

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { checkServerMessage, latestOf, listOf, newestOf } from './server-messages';
-import { CHAT_KEPT, DAYS_KEPT, LETTERS_KEPT } from './limits';
+import { checkServerMessage } from './server-messages';
+import { latestOf, listOf, newestOf } from './bounded';
+import { CHAT_KEPT, DAYS_KEPT, LETTERS_KEPT, SYNC_MARKS_KEPT } from './limits';
 import type { Room } from './room-records';
 import { z } from 'zod';
 
@@ -45,8 +46,11 @@ describe('server messages', () => {
     expect(checkServerMessage(value)).toBe('malformed');
   });
 
-  it('a list keeps the items that pass, in their order', () => {
-    expect(listOf(z.number()).parse([1, 'two', 3, null, 4])).toEqual([1, 3, 4]);
+  it.each([
+    ['fewer than its bound', 10, [1, 3, 4]],
+    ['more than its bound: the first', 2, [1, 3]],
+  ])('a list keeps the items that pass, in their order: %s', (_name, count, kept) => {
+    expect(listOf(z.number(), count).parse([1, 'two', 3, null, 4])).toEqual(kept);
   });
 
   it.each([
@@ -143,5 +147,17 @@ describe('server messages', () => {
     expect(kept(checkedRoom(fill(full)))).toEqual(full);
     const over = order(limit + 25);
     expect(kept(checkedRoom(fill(over)))).toEqual(over.filter((i) => i >= 25));
+  });
+
+  const HUGE = 380_000;
+  const many = (prefix: string, n = HUGE) => Array.from({ length: n }, (_, i) => `${prefix}${i}`);
+
+  it.each(['reads', 'replied'] as const)('a sync keeps the newest ids of its %s up to the kept number', (list) => {
+    const held = '00000000-0000-4000-8000-000000000001';
+    const ids = [...many('r'), held];
+    const checked = checkServerMessage({ type: 'letters.sync', actions: [], [list]: ids });
+    if (checked === 'other' || checked === 'malformed' || checked.type !== 'letters.sync') throw new Error('the sync was refused');
+    expect(checked[list]).toEqual(ids.slice(-SYNC_MARKS_KEPT));
+    expect(checked[list]!.at(-1)).toBe(held);
   });
 });

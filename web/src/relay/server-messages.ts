@@ -12,65 +12,16 @@ import {
   MEMORIES_KEPT,
   PET_PHOTOS_KEPT,
   SUGGESTIONS_KEPT,
+  SYNC_MARKS_KEPT,
   TASKS_KEPT,
   TASK_SHARES_KEPT,
   TASK_TURNS_KEPT,
 } from './limits';
+import { latestOf, newestOf } from './bounded';
 import { chatMessageSchema, gameSchema, memorySchema, petPhotoSchema, roomSchema, sharedPetSchema, suggestionSchema, taskSchema } from './room-records';
 
 /** The `rid` of the result that answers the opening auth message. */
 export const AUTH_RID = 'auth';
-
-/** A list whose items that fail `item` are left out; the rest keep their order. */
-export function listOf<T extends z.ZodType>(item: T) {
-  return z.array(z.unknown()).transform((items) =>
-    items.flatMap((value) => {
-      const r = item.safeParse(value);
-      return r.success ? [r.data as z.output<T>] : [];
-    }),
-  );
-}
-
-/**
- * The newest `count` items that pass `item`, in their order; older ones are not even
- * checked. The list's last item is its newest.
- */
-export function newestOf<T extends z.ZodType>(item: T, count: number) {
-  return z.array(z.unknown()).transform((items) => {
-    const kept: z.output<T>[] = [];
-    for (let i = items.length - 1; i >= 0 && kept.length < count; i--) {
-      const r = item.safeParse(items[i]);
-      if (r.success) kept.push(r.data as z.output<T>);
-    }
-    return kept.reverse();
-  });
-}
-
-/** An item's `at` when it is a finite number; items without one come last. */
-function timeOf(value: unknown): number {
-  const at = typeof value === 'object' && value !== null ? (value as { at?: unknown }).at : undefined;
-  return typeof at === 'number' && Number.isFinite(at) ? at : -Infinity;
-}
-
-/**
- * The `count` items that pass `item` with the latest `at`, in the list's order; of two
- * with the same time the later in the list is the newer. For lists whose order says
- * nothing of their age (a relay may list the newest first); items older than the kept
- * ones are not even checked.
- */
-export function latestOf<T extends z.ZodType>(item: T, count: number) {
-  return z.array(z.unknown()).transform((items) => {
-    const times = items.map(timeOf);
-    const newestFirst = items.map((_, i) => i).sort((a, b) => times[b] - times[a] || b - a);
-    const kept = new Map<number, z.output<T>>();
-    for (const i of newestFirst) {
-      if (kept.size >= count) break;
-      const r = item.safeParse(items[i]);
-      if (r.success) kept.set(i, r.data as z.output<T>);
-    }
-    return [...kept.keys()].sort((a, b) => a - b).map((i) => kept.get(i) as z.output<T>);
-  });
-}
 
 /** Absent or null reads as absent. */
 const nullish = <T extends z.ZodType>(schema: T) =>
@@ -106,7 +57,8 @@ const receivedRoomSchema = roomSchema.extend({
   pet: receivedPetSchema.optional(),
 });
 
-const ids = listOf(z.string());
+// The relay adds each id as it happens: the newest last.
+const marks = newestOf(z.string(), SYNC_MARKS_KEPT);
 
 export const resultMessageSchema = z.object({
   type: z.literal('result'),
@@ -141,8 +93,8 @@ export const stateMessageSchema = z.object({
 export const lettersSyncMessageSchema = z.object({
   type: z.literal('letters.sync'),
   actions: newestOf(actionSchema, LETTERS_KEPT),
-  reads: nullish(ids),
-  replied: nullish(ids),
+  reads: nullish(marks),
+  replied: nullish(marks),
 });
 
 export const pairCodeMessageSchema = z.object({
