@@ -1,8 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import { z } from 'zod';
 import { entriesNamed, latestOf, listOf, mapOf, newestOf, unboundedCollections } from './bounded';
+import { serverMessageSchemas } from './server-messages';
 
 describe('collections from the relay', () => {
+  it('every list and map of every message the relay sends has a bound', () => {
+    const unbounded = Object.entries(serverMessageSchemas).flatMap(([type, schema]) => unboundedCollections(schema, type));
+    expect(unbounded).toEqual([]);
+  });
+
   const item = z.object({ tags: z.array(z.string()) });
   const node: z.ZodType = z.object({ name: z.string(), children: z.lazy(() => z.array(node)) });
   it.each<[string, z.ZodType, string[]]>([

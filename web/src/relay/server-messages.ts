@@ -5,7 +5,10 @@ import { z } from 'zod';
 import { textUpTo, time } from './fields';
 import { actionSchema, pairRequestSchema, pairingCodeText, pairingSchema, profileSchema, storedDaySchema, weatherDataSchema } from './records';
 import {
+  CARE_KINDS_KEPT,
+  CARE_USERS_KEPT,
   CHAT_KEPT,
+  CITATIONS_KEPT,
   CITY_ID_MAX,
   DAYS_KEPT,
   LETTERS_KEPT,
@@ -17,8 +20,18 @@ import {
   TASK_SHARES_KEPT,
   TASK_TURNS_KEPT,
 } from './limits';
-import { latestOf, newestOf } from './bounded';
-import { chatMessageSchema, gameSchema, memorySchema, petPhotoSchema, roomSchema, sharedPetSchema, suggestionSchema, taskSchema } from './room-records';
+import { entriesNamed, latestOf, listOf, mapOf, newestOf } from './bounded';
+import {
+  chatMessageSchema,
+  gameSchema,
+  memorySchema,
+  petCareKindSchema,
+  petPhotoSchema,
+  roomSchema,
+  sharedPetSchema,
+  suggestionSchema,
+  taskSchema,
+} from './room-records';
 
 /** The `rid` of the result that answers the opening auth message. */
 export const AUTH_RID = 'auth';
@@ -46,11 +59,17 @@ const receivedTaskSchema = taskSchema.extend({
   shares: newestOf(taskSchema.shape.shares.element, TASK_SHARES_KEPT),
 });
 
-const receivedPetSchema = sharedPetSchema.extend({ photos: latestOf(petPhotoSchema, PET_PHOTOS_KEPT).optional() });
+// A message's citations are buttons in the order given: the first are kept.
+const receivedChatMessageSchema = chatMessageSchema.extend({ citations: listOf(z.string(), CITATIONS_KEPT) });
+
+const receivedPetSchema = sharedPetSchema.extend({
+  care: mapOf(newestOf(petCareKindSchema, CARE_KINDS_KEPT), CARE_USERS_KEPT),
+  photos: latestOf(petPhotoSchema, PET_PHOTOS_KEPT).optional(),
+});
 
 const receivedRoomSchema = roomSchema.extend({
-  chat: newestOf(chatMessageSchema, CHAT_KEPT),
-  search: newestOf(chatMessageSchema, CHAT_KEPT).optional(),
+  chat: newestOf(receivedChatMessageSchema, CHAT_KEPT),
+  search: newestOf(receivedChatMessageSchema, CHAT_KEPT).optional(),
   memories: newestOf(memorySchema, MEMORIES_KEPT),
   tasks: latestOf(receivedTaskSchema, TASKS_KEPT),
   suggestions: newestOf(suggestionSchema, SUGGESTIONS_KEPT).optional(),
@@ -59,6 +78,28 @@ const receivedRoomSchema = roomSchema.extend({
 
 // The relay adds each id as it happens: the newest last.
 const marks = newestOf(z.string(), SYNC_MARKS_KEPT);
+
+/** A member of `value` when it is an object, else undefined. */
+function member(value: unknown, name: string): unknown {
+  return typeof value === 'object' && value !== null ? (value as Record<string, unknown>)[name] : undefined;
+}
+
+/**
+ * The state with the shared pet's care, when it is past its bound, cut to the entries that
+ * the pet section reads: mine (the room's `self`) and the partner's (the pairing's
+ * `peerId`; the pet's `creator` is one of the two when no pairing is named). Only the whole
+ * state names them all, so they are picked here, before the care's own bound applies.
+ */
+function withCareOfThePair(state: unknown): unknown {
+  const room = member(state, 'room');
+  const pet = member(room, 'pet');
+  const care = member(pet, 'care');
+  if (typeof care !== 'object' || care === null || Array.isArray(care)) return state;
+  const users = [member(room, 'self'), member(member(state, 'paired'), 'peerId'), member(pet, 'creator')];
+  const kept = entriesNamed(care as Record<string, unknown>, users, CARE_USERS_KEPT);
+  if (kept === care) return state;
+  return { ...(state as object), room: { ...(room as object), pet: { ...(pet as object), care: kept } } };
+}
 
 export const resultMessageSchema = z.object({
   type: z.literal('result'),
@@ -74,21 +115,24 @@ export const resultMessageSchema = z.object({
   ticket: z.string().optional(),
 });
 
-export const stateMessageSchema = z.object({
-  type: z.literal('state'),
-  dnd: z.boolean(),
-  receive: z.boolean(),
-  paired: nullish(pairingSchema),
-  profile: profileSchema,
-  days: nullish(newestOf(storedDaySchema, DAYS_KEPT)),
-  peerProfile: nullish(profileSchema),
-  place: nullish(receivedPlaceSchema),
-  peerPlace: nullish(receivedPlaceSchema),
-  game: nullish(gameSchema),
-  room: nullish(receivedRoomSchema),
-  peerOnline: z.boolean().optional(),
-  peerAvailable: z.boolean().optional(),
-});
+export const stateMessageSchema = z.preprocess(
+  withCareOfThePair,
+  z.object({
+    type: z.literal('state'),
+    dnd: z.boolean(),
+    receive: z.boolean(),
+    paired: nullish(pairingSchema),
+    profile: profileSchema,
+    days: nullish(newestOf(storedDaySchema, DAYS_KEPT)),
+    peerProfile: nullish(profileSchema),
+    place: nullish(receivedPlaceSchema),
+    peerPlace: nullish(receivedPlaceSchema),
+    game: nullish(gameSchema),
+    room: nullish(receivedRoomSchema),
+    peerOnline: z.boolean().optional(),
+    peerAvailable: z.boolean().optional(),
+  }),
+);
 
 export const lettersSyncMessageSchema = z.object({
   type: z.literal('letters.sync'),
