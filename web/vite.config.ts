@@ -18,7 +18,7 @@ export default defineConfig({
           // A group takes only the modules it names; what they import stays where it is shared.
           includeDependenciesRecursively: false,
           groups: [
-            { name: 'schemas', test: /node_modules[\\/]zod[\\/]|src[\\/](relay[\\/](fields|records|room-records|operations|server-messages)|update[\\/]answers)\.ts$/ },
+            { name: 'schemas', test: /node_modules[\\/]zod[\\/]|src[\\/](relay[\\/](bounded|fields|records|room-records|operations|server-messages)|update[\\/]answers)\.ts$/ },
             { name: 'common', test: /src[\\/]|node_modules[\\/](preact|dequal)[\\/]/, minShareCount: 2 },
           ],
         },

@@ -1,7 +1,7 @@
 // The real program against a scripted relay on loopback that misbehaves:
 // it closes in place of the greeting, ignores the program's close frame,
-// closes and then reads nothing more, pushes a burst of messages at once, or
-// lists every letter ever read.
+// closes and then reads nothing more, pushes a burst of messages at once,
+// lists every letter ever read, or sends one collection of 380,000 items.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
@@ -221,4 +221,67 @@ describe('a misbehaving relay', () => {
       });
       await copy.until((s) => s.actions.some((a) => a.id === hug), 'the hug held');
     }));
+
+  // One state of 2.6 to 3.8 MB, under the 4 MB that the program takes in one message, whose
+  // collection the page keeps only up to its bound (web/src/relay/limits.ts): before, each of
+  // them kept the web process busy for seconds and the pet showed a hug 10 to 60 seconds late.
+  const HUGE = 380_000;
+  const CITATIONS_KEPT = 16;
+  const short = (i) => i.toString(36);
+  // [what is sent, the room's fields that carry it, what the page kept of it, what it should keep]
+  const hugeCollections = [
+    [
+      'a chat message citing 380,000 messages',
+      ({ room }) => ({
+        chat: [...room.chat, { id: randomUUID(), sender: 'assistant', text: '引用很多', at: Date.now(), citations: Array.from({ length: HUGE }, (_, i) => short(i)) }],
+      }),
+      (room) => {
+        const citations = room.chat.find((m) => m.text === '引用很多')?.citations;
+        return citations && { count: citations.length, first: citations.slice(0, CITATIONS_KEPT) };
+      },
+      { count: CITATIONS_KEPT, first: Array.from({ length: CITATIONS_KEPT }, (_, i) => short(i)) },
+    ],
+    [
+      'a shared pet whose care lists 380,000 users',
+      ({ me, peer }) => {
+        const care = Object.fromEntries(Array.from({ length: HUGE }, (_, i) => [short(i), []]));
+        Object.assign(care, { [peer]: ['play', 'clean'], [me]: ['feed'] });
+        return { pet: { kind: 'cat', name: '团团', decoration: 'none', experience: 3, accepted: true, creator: me, care, day: '2030-01-01' } };
+      },
+      (room, { me, peer }) => room.pet && { users: Object.keys(room.pet.care).length, mine: room.pet.care[me], partner: room.pet.care[peer] },
+      { users: 2, mine: ['feed'], partner: ['play', 'clean'] },
+    ],
+  ];
+  for (const [name, huge, kept, expected] of hugeCollections) {
+    it(`keeps of ${name} only its bound, and still shows a hug sent afterwards`, () =>
+      withPartner(display, async ({ copy, relay, me, partner }) => {
+        const s = await copy.snapshot();
+        const ids = { me, peer: s.paired.peerId, room: s.room };
+        const state = {
+          type: 'state',
+          dnd: s.dnd,
+          receive: s.receive,
+          paired: s.paired,
+          profile: s.profile,
+          peerProfile: s.peerProfile,
+          days: s.days ?? [],
+          peerOnline: s.peerOnline,
+          peerAvailable: s.peerAvailable,
+          room: { ...s.room, ...huge(ids) },
+        };
+        const size = Buffer.byteLength(JSON.stringify(state));
+        assert.ok(size < 4 * 1024 * 1024, `the state is ${size} bytes, more than the program takes`);
+        relay.push(me, state);
+        const arrived = await copy.until((x) => x.room && kept(x.room, ids), 'the state', 60_000);
+        assert.deepEqual(kept(arrived.room, ids), expected);
+
+        const hug = randomUUID();
+        assert.equal((await partner.request({ op: 'action.send', id: hug, kind: 'hug' })).ok, true);
+        // The pet acknowledges a gesture as "shown" once its theatre has played it.
+        await waitFor(() => partner.messages.some((m) => m.type === 'action.ack' && m.id === hug && m.phase === 'shown'), {
+          what: 'the hug shown on the pet',
+          timeout: 30_000,
+        });
+      }));
+  }
 });

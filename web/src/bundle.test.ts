@@ -84,6 +84,7 @@ describe('the page bundle', () => {
 // manager page checks every message from the relay with them from its start.
 const SCHEMA_MODULES = [
   'node_modules/zod/',
+  'src/relay/bounded.ts',
   'src/relay/fields.ts',
   'src/relay/records.ts',
   'src/relay/room-records.ts',

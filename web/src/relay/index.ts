@@ -1,4 +1,5 @@
 // Everything that crosses the relay, for the manager page and the views.
+export * from './bounded';
 export * from './builders';
 export * from './errors';
 export * from './fields';

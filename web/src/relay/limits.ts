@@ -14,6 +14,15 @@ export const DRAWING_TEXT_MAX = 160_000;
 
 export const CHAT_TEXT_MAX = 2_000;
 /**
+ * The citations of one chat message the client keeps, the first: each is a button of its
+ * own under the message. The assistant cites the chat messages its answer drew on, as its
+ * suggestions name their sources, of which the relay allows 8; twice that leaves room for an
+ * answer that cites more, and 16 buttons still take only four or five lines of a message,
+ * less than the chat list's height. With 380,000 of them one message took the panel's web
+ * process 4 GB and the pet a minute to show the next hug.
+ */
+export const CITATIONS_KEPT = 16;
+/**
  * The chat messages of a room the client keeps, the newest: as many as the relay stores for
  * a pair. Every publish carries the room to both pages, so a relay that sends more would
  * make every change cost more than the pages can show.
@@ -56,6 +65,25 @@ export const TASK_TURNS_KEPT = 200;
 export const TASK_SHARES_KEPT = 50;
 /** Ten times the 12 photos that the album's heading tells the user. */
 export const PET_PHOTOS_KEPT = 120;
+/**
+ * The users whose care of the shared pet today the client keeps: the pet is the pair's, so
+ * a relay lists at most the two of them, and the pet section reads just those two (mine and
+ * the partner's). A longer map keeps exactly those entries.
+ */
+export const CARE_USERS_KEPT = 2;
+/**
+ * The care kinds of one user today the client keeps, the newest: the relay refuses the same
+ * care twice a day, so a user's list holds at most the four kinds there are.
+ */
+export const CARE_KINDS_KEPT = 4;
+/**
+ * The ids of opened letters and of answered actions that a letters' sync keeps, the newest:
+ * ten times the 200 letters that a sync keeps. The relay adds an id as each letter is
+ * opened, so a held letter's mark would fall out only after 2,000 more letters were opened
+ * within the seven days it lives, while the mailbox holds 20 at a time. Only the marks of
+ * held actions are kept after that; nothing shows any other.
+ */
+export const SYNC_MARKS_KEPT = 2_000;
 
 export const SEARCH_QUERY_MAX = 100;
 export const TASK_SHARE_MAX = 500;

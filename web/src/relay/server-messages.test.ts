@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { checkServerMessage, latestOf, listOf, newestOf } from './server-messages';
-import { CHAT_KEPT, DAYS_KEPT, LETTERS_KEPT } from './limits';
+import { checkServerMessage } from './server-messages';
+import { latestOf, listOf, newestOf } from './bounded';
+import { CARE_KINDS_KEPT, CHAT_KEPT, CITATIONS_KEPT, DAYS_KEPT, LETTERS_KEPT, SYNC_MARKS_KEPT } from './limits';
 import type { Room } from './room-records';
 import { z } from 'zod';
 
@@ -45,8 +46,11 @@ describe('server messages', () => {
     expect(checkServerMessage(value)).toBe('malformed');
   });
 
-  it('a list keeps the items that pass, in their order', () => {
-    expect(listOf(z.number()).parse([1, 'two', 3, null, 4])).toEqual([1, 3, 4]);
+  it.each([
+    ['fewer than its bound', 10, [1, 3, 4]],
+    ['more than its bound: the first', 2, [1, 3]],
+  ])('a list keeps the items that pass, in their order: %s', (_name, count, kept) => {
+    expect(listOf(z.number(), count).parse([1, 'two', 3, null, 4])).toEqual(kept);
   });
 
   it.each([
@@ -143,5 +147,60 @@ describe('server messages', () => {
     expect(kept(checkedRoom(fill(full)))).toEqual(full);
     const over = order(limit + 25);
     expect(kept(checkedRoom(fill(over)))).toEqual(over.filter((i) => i >= 25));
+  });
+
+  const HUGE = 380_000;
+  const many = (prefix: string, n = HUGE) => Array.from({ length: n }, (_, i) => `${prefix}${i}`);
+
+  it.each<[string, unknown[], string[]]>([
+    [`${HUGE} citations: the first`, many('c'), many('c', CITATIONS_KEPT)],
+    ['as many as kept: all', many('c', CITATIONS_KEPT), many('c', CITATIONS_KEPT)],
+    ['citations that are no text do not count', [1, 'c0', null, { id: 'c9' }, 'c1'], ['c0', 'c1']],
+  ])("a chat message's citations: %s", (_name, citations, kept) => {
+    const message = { id: 'm1', sender: 'assistant', text: '还记得吗', at: T0, citations };
+    const room = checkedRoom({ chat: [message], search: [message] });
+    expect(room.chat[0].citations).toEqual(kept);
+    expect(room.search![0].citations).toEqual(kept);
+  });
+
+  // The room's `self` is "a"; the pairing names the partner "b".
+  const strangers = (n: number) => Object.fromEntries(many('u', n).map((id) => [id, ['feed']]));
+  const careCases: Array<[string, Record<string, unknown>, Record<string, unknown>, Record<string, unknown>]> = [
+    [
+      `${HUGE} users: mine and the partner's, wherever they are`,
+      { paired: { id: 'p', peerId: 'b' } },
+      { ...strangers(HUGE / 2), b: ['play'], ...strangers(HUGE), a: ['feed', 'clean'] },
+      { a: ['feed', 'clean'], b: ['play'] },
+    ],
+    [
+      "without a pairing: mine and the creator's",
+      {},
+      { ...strangers(10), c: ['sleep'], a: ['feed'] },
+      { a: ['feed'], c: ['sleep'] },
+    ],
+    ['past its bound without the partner: mine alone', { paired: { id: 'p', peerId: 'b' } }, { ...strangers(10), a: ['feed'] }, { a: ['feed'] }],
+    ['within its bound: as sent', { paired: { id: 'p', peerId: 'b' } }, { x: ['play'], a: ['feed'] }, { x: ['play'], a: ['feed'] }],
+    [
+      'a list past its bound: the newest kinds, the unknown ones not counted',
+      { paired: { id: 'p', peerId: 'b' } },
+      { a: ['feed', 'play', 'clean', 'sleep', 'bath', 'feed', 'play'], b: [...Array<string>(HUGE).fill('feed'), 'sleep'] },
+      { a: ['clean', 'sleep', 'feed', 'play'], b: [...Array<string>(CARE_KINDS_KEPT - 1).fill('feed'), 'sleep'] },
+    ],
+    ['a list that is no list: that user left out', {}, { a: 'feed', b: ['play'] }, { b: ['play'] }],
+  ];
+  it.each(careCases)("the shared pet's care: %s", (_name, fields, care, kept) => {
+    const creator = Object.hasOwn(care, 'c') ? 'c' : 'a';
+    const checked = checkServerMessage({ type: 'state', dnd: false, receive: true, profile, ...fields, room: { ...baseRoom, pet: { ...pet([]), creator, care } } });
+    if (checked === 'other' || checked === 'malformed' || checked.type !== 'state') throw new Error('the state was refused');
+    expect(checked.room!.pet!.care).toEqual(kept);
+  });
+
+  it.each(['reads', 'replied'] as const)('a sync keeps the newest ids of its %s up to the kept number', (list) => {
+    const held = '00000000-0000-4000-8000-000000000001';
+    const ids = [...many('r'), held];
+    const checked = checkServerMessage({ type: 'letters.sync', actions: [], [list]: ids });
+    if (checked === 'other' || checked === 'malformed' || checked.type !== 'letters.sync') throw new Error('the sync was refused');
+    expect(checked[list]).toEqual(ids.slice(-SYNC_MARKS_KEPT));
+    expect(checked[list]!.at(-1)).toBe(held);
   });
 });

@@ -5,72 +5,36 @@ import { z } from 'zod';
 import { textUpTo, time } from './fields';
 import { actionSchema, pairRequestSchema, pairingCodeText, pairingSchema, profileSchema, storedDaySchema, weatherDataSchema } from './records';
 import {
+  CARE_KINDS_KEPT,
+  CARE_USERS_KEPT,
   CHAT_KEPT,
+  CITATIONS_KEPT,
   CITY_ID_MAX,
   DAYS_KEPT,
   LETTERS_KEPT,
   MEMORIES_KEPT,
   PET_PHOTOS_KEPT,
   SUGGESTIONS_KEPT,
+  SYNC_MARKS_KEPT,
   TASKS_KEPT,
   TASK_SHARES_KEPT,
   TASK_TURNS_KEPT,
 } from './limits';
-import { chatMessageSchema, gameSchema, memorySchema, petPhotoSchema, roomSchema, sharedPetSchema, suggestionSchema, taskSchema } from './room-records';
+import { entriesNamed, latestOf, listOf, mapOf, newestOf } from './bounded';
+import {
+  chatMessageSchema,
+  gameSchema,
+  memorySchema,
+  petCareKindSchema,
+  petPhotoSchema,
+  roomSchema,
+  sharedPetSchema,
+  suggestionSchema,
+  taskSchema,
+} from './room-records';
 
 /** The `rid` of the result that answers the opening auth message. */
 export const AUTH_RID = 'auth';
-
-/** A list whose items that fail `item` are left out; the rest keep their order. */
-export function listOf<T extends z.ZodType>(item: T) {
-  return z.array(z.unknown()).transform((items) =>
-    items.flatMap((value) => {
-      const r = item.safeParse(value);
-      return r.success ? [r.data as z.output<T>] : [];
-    }),
-  );
-}
-
-/**
- * The newest `count` items that pass `item`, in their order; older ones are not even
- * checked. The list's last item is its newest.
- */
-export function newestOf<T extends z.ZodType>(item: T, count: number) {
-  return z.array(z.unknown()).transform((items) => {
-    const kept: z.output<T>[] = [];
-    for (let i = items.length - 1; i >= 0 && kept.length < count; i--) {
-      const r = item.safeParse(items[i]);
-      if (r.success) kept.push(r.data as z.output<T>);
-    }
-    return kept.reverse();
-  });
-}
-
-/** An item's `at` when it is a finite number; items without one come last. */
-function timeOf(value: unknown): number {
-  const at = typeof value === 'object' && value !== null ? (value as { at?: unknown }).at : undefined;
-  return typeof at === 'number' && Number.isFinite(at) ? at : -Infinity;
-}
-
-/**
- * The `count` items that pass `item` with the latest `at`, in the list's order; of two
- * with the same time the later in the list is the newer. For lists whose order says
- * nothing of their age (a relay may list the newest first); items older than the kept
- * ones are not even checked.
- */
-export function latestOf<T extends z.ZodType>(item: T, count: number) {
-  return z.array(z.unknown()).transform((items) => {
-    const times = items.map(timeOf);
-    const newestFirst = items.map((_, i) => i).sort((a, b) => times[b] - times[a] || b - a);
-    const kept = new Map<number, z.output<T>>();
-    for (const i of newestFirst) {
-      if (kept.size >= count) break;
-      const r = item.safeParse(items[i]);
-      if (r.success) kept.set(i, r.data as z.output<T>);
-    }
-    return [...kept.keys()].sort((a, b) => a - b).map((i) => kept.get(i) as z.output<T>);
-  });
-}
 
 /** Absent or null reads as absent. */
 const nullish = <T extends z.ZodType>(schema: T) =>
@@ -95,18 +59,47 @@ const receivedTaskSchema = taskSchema.extend({
   shares: newestOf(taskSchema.shape.shares.element, TASK_SHARES_KEPT),
 });
 
-const receivedPetSchema = sharedPetSchema.extend({ photos: latestOf(petPhotoSchema, PET_PHOTOS_KEPT).optional() });
+// A message's citations are buttons in the order given: the first are kept.
+const receivedChatMessageSchema = chatMessageSchema.extend({ citations: listOf(z.string(), CITATIONS_KEPT) });
+
+const receivedPetSchema = sharedPetSchema.extend({
+  care: mapOf(newestOf(petCareKindSchema, CARE_KINDS_KEPT), CARE_USERS_KEPT),
+  photos: latestOf(petPhotoSchema, PET_PHOTOS_KEPT).optional(),
+});
 
 const receivedRoomSchema = roomSchema.extend({
-  chat: newestOf(chatMessageSchema, CHAT_KEPT),
-  search: newestOf(chatMessageSchema, CHAT_KEPT).optional(),
+  chat: newestOf(receivedChatMessageSchema, CHAT_KEPT),
+  search: newestOf(receivedChatMessageSchema, CHAT_KEPT).optional(),
   memories: newestOf(memorySchema, MEMORIES_KEPT),
   tasks: latestOf(receivedTaskSchema, TASKS_KEPT),
   suggestions: newestOf(suggestionSchema, SUGGESTIONS_KEPT).optional(),
   pet: receivedPetSchema.optional(),
 });
 
-const ids = listOf(z.string());
+// The relay adds each id as it happens: the newest last.
+const marks = newestOf(z.string(), SYNC_MARKS_KEPT);
+
+/** A member of `value` when it is an object, else undefined. */
+function member(value: unknown, name: string): unknown {
+  return typeof value === 'object' && value !== null ? (value as Record<string, unknown>)[name] : undefined;
+}
+
+/**
+ * The state with the shared pet's care, when it is past its bound, cut to the entries that
+ * the pet section reads: mine (the room's `self`) and the partner's (the pairing's
+ * `peerId`; the pet's `creator` is one of the two when no pairing is named). Only the whole
+ * state names them all, so they are picked here, before the care's own bound applies.
+ */
+function withCareOfThePair(state: unknown): unknown {
+  const room = member(state, 'room');
+  const pet = member(room, 'pet');
+  const care = member(pet, 'care');
+  if (typeof care !== 'object' || care === null || Array.isArray(care)) return state;
+  const users = [member(room, 'self'), member(member(state, 'paired'), 'peerId'), member(pet, 'creator')];
+  const kept = entriesNamed(care as Record<string, unknown>, users, CARE_USERS_KEPT);
+  if (kept === care) return state;
+  return { ...(state as object), room: { ...(room as object), pet: { ...(pet as object), care: kept } } };
+}
 
 export const resultMessageSchema = z.object({
   type: z.literal('result'),
@@ -122,27 +115,30 @@ export const resultMessageSchema = z.object({
   ticket: z.string().optional(),
 });
 
-export const stateMessageSchema = z.object({
-  type: z.literal('state'),
-  dnd: z.boolean(),
-  receive: z.boolean(),
-  paired: nullish(pairingSchema),
-  profile: profileSchema,
-  days: nullish(newestOf(storedDaySchema, DAYS_KEPT)),
-  peerProfile: nullish(profileSchema),
-  place: nullish(receivedPlaceSchema),
-  peerPlace: nullish(receivedPlaceSchema),
-  game: nullish(gameSchema),
-  room: nullish(receivedRoomSchema),
-  peerOnline: z.boolean().optional(),
-  peerAvailable: z.boolean().optional(),
-});
+export const stateMessageSchema = z.preprocess(
+  withCareOfThePair,
+  z.object({
+    type: z.literal('state'),
+    dnd: z.boolean(),
+    receive: z.boolean(),
+    paired: nullish(pairingSchema),
+    profile: profileSchema,
+    days: nullish(newestOf(storedDaySchema, DAYS_KEPT)),
+    peerProfile: nullish(profileSchema),
+    place: nullish(receivedPlaceSchema),
+    peerPlace: nullish(receivedPlaceSchema),
+    game: nullish(gameSchema),
+    room: nullish(receivedRoomSchema),
+    peerOnline: z.boolean().optional(),
+    peerAvailable: z.boolean().optional(),
+  }),
+);
 
 export const lettersSyncMessageSchema = z.object({
   type: z.literal('letters.sync'),
   actions: newestOf(actionSchema, LETTERS_KEPT),
-  reads: nullish(ids),
-  replied: nullish(ids),
+  reads: nullish(marks),
+  replied: nullish(marks),
 });
 
 export const pairCodeMessageSchema = z.object({
