@@ -13,7 +13,7 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { promisify } from 'node:util';
 import { buildDir, freePort, root, startDisplay, startWindowManager, waitFor, windowGeometry } from './harness.mjs';
-import { placeBeside } from '../../tools/pair-place.mjs';
+import { placeBeside, placePets } from '../../tools/pair-place.mjs';
 
 const run = promisify(execFile);
 
@@ -185,6 +185,37 @@ describe("make pair's rule for standing a window beside the other copy's", () =>
       const theirs = { x: got.otherX, width: given.other.width };
       if (mine.width + theirs.width <= given.screen) {
         assert.ok(mine.x + mine.width <= theirs.x || theirs.x + theirs.width <= mine.x, 'the two stand apart');
+      }
+    });
+  }
+});
+
+describe("make pair's rule for standing both pets off the panels", () => {
+  // The panels where the panel rule leaves them (580 by 826 where the screen is
+  // tall enough, as openbox shows them), the pets 240 by 250 unless a row says.
+  const pet = { width: 240, height: 250 };
+  const panel = (x, y, height = 826) => ({ x, y, width: 580, height });
+  const cases = [
+    { name: 'room beside: each pet outside its own panel, bottom-aligned', screen: { width: 1920, height: 1080 }, panels: { a: panel(370, 127), b: panel(970, 127) }, want: { a: { x: 110, y: 703 }, b: { x: 1570, y: 703 } } },
+    { name: 'room only below the panels', screen: { width: 1300, height: 1200 }, panels: { a: panel(50, 0), b: panel(650, 0) }, want: { a: { x: 0, y: 846 }, b: { x: 1060, y: 846 } } },
+    { name: 'room only above the panels', screen: { width: 1300, height: 1200 }, panels: { a: panel(50, 374), b: panel(650, 374) }, want: { a: { x: 0, y: 104 }, b: { x: 1060, y: 104 } } },
+    { name: "room on qa-b's side only: one pet above the other", screen: { width: 1600, height: 1000 }, panels: { a: panel(0, 87), b: panel(600, 87) }, want: { a: { x: 1200, y: 393 }, b: { x: 1200, y: 663 } } },
+    { name: 'room only between the panels: each pet on its own side', screen: { width: 1800, height: 1000 }, panels: { a: panel(0, 87), b: panel(1220, 87) }, want: { a: { x: 600, y: 663 }, b: { x: 960, y: 663 } } },
+    { name: 'pets of different sizes', screen: { width: 1920, height: 1080 }, panels: { a: panel(370, 127), b: panel(970, 127) }, pets: { a: { width: 200, height: 300 }, b: { width: 300, height: 200 } }, want: { a: { x: 150, y: 653 }, b: { x: 1570, y: 753 } } },
+    { name: "qa-a's panel partly off the screen: both pets beside qa-b's", screen: { width: 1920, height: 1080 }, panels: { a: panel(-100, 127), b: panel(500, 127) }, want: { a: { x: 1100, y: 433 }, b: { x: 1100, y: 703 } } },
+    { name: "no room on 1600×1000: the bottom corners, over the panels' outer edges only", screen: { width: 1600, height: 1000 }, panels: { a: panel(210, 87), b: panel(810, 87) }, want: { a: { x: 0, y: 750 }, b: { x: 1360, y: 750 } } },
+    { name: 'no room on 1280×800, panels from the left edge: both over the narrowest strip', screen: { width: 1280, height: 800 }, panels: { a: panel(0, 0, 800), b: panel(600, 0, 800) }, want: { a: { x: 1040, y: 280 }, b: { x: 1040, y: 550 } } },
+    { name: 'no room on 1280×800, panels centred: each at the edge by its own panel', screen: { width: 1280, height: 800 }, panels: { a: panel(50, 0, 800), b: panel(650, 0, 800) }, want: { a: { x: 0, y: 550 }, b: { x: 1040, y: 550 } } },
+    { name: 'just room for both pets: side by side without a gap', screen: { width: 480, height: 250 }, panels: { a: { x: 0, y: 0, width: 200, height: 250 }, b: { x: 280, y: 0, width: 200, height: 250 } }, want: { a: { x: 0, y: 0 }, b: { x: 240, y: 0 } } },
+    { name: 'a screen smaller than a pet: top left corners on the screen', screen: { width: 200, height: 200 }, panels: { a: { x: 0, y: 0, width: 100, height: 200 }, b: { x: 100, y: 0, width: 100, height: 200 } }, want: { a: { x: 0, y: 0 }, b: { x: 0, y: 0 } } },
+  ];
+  for (const { name, want, pets = { a: pet, b: pet }, ...given } of cases) {
+    it(name, () => {
+      const got = placePets({ ...given, pets });
+      assert.deepEqual(got, want);
+      for (const id of ['a', 'b']) {
+        const fits = pets[id].width <= given.screen.width && pets[id].height <= given.screen.height;
+        if (fits) assert.ok(got[id].x >= 0 && got[id].y >= 0 && got[id].x + pets[id].width <= given.screen.width && got[id].y + pets[id].height <= given.screen.height, 'the pet keeps to the screen');
       }
     });
   }
