@@ -3,8 +3,9 @@
 // second copy's windows beside the first's, keeps the rest running when one
 // copy quits, starts it again when its name is typed, and ends all three when
 // it is interrupted. Under a window manager, which places each copy's panel
-// itself, the two panels and the two pets stand apart on any screen wide
-// enough for both, after either copy is started again too.
+// itself, the two panels stand apart on any screen wide enough for both, and
+// the two pets apart from each other and off the panels wherever the screen
+// has room, after either copy is started again too.
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -53,25 +54,58 @@ async function windowOf(display, pid, title) {
 
 const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 
+/** How many pixels of `[start, start + length)` the span `[from, from + size)` covers. */
+const spanCovered = (from, size, start, length) => Math.max(0, Math.min(from + size, start + length) - Math.max(from, start));
+
+/** How much of the panels a window of `size` at `at` covers, in pixels. */
+const panelsCovered = (at, size, panels) =>
+  panels.reduce((sum, p) => sum + spanCovered(at.x, size.width, p.x, p.width) * spanCovered(at.y, size.height, p.y, p.height), 0);
+
+/** The least of the panels a window of `size` covers anywhere on the screen, tried at every pixel: 0 where it has room. */
+function leastCovered(screen, size, panels) {
+  const across = (length, screenLength, spans) => Array.from({ length: Math.max(1, screenLength - length + 1) }, (_, at) => spans.map(([start, l]) => spanCovered(at, length, start, l)));
+  const xs = across(size.width, screen.width, panels.map((p) => [p.x, p.width]));
+  const ys = across(size.height, screen.height, panels.map((p) => [p.y, p.height]));
+  let least = Infinity;
+  for (const x of xs) for (const y of ys) least = Math.min(least, x.reduce((sum, covered, i) => sum + covered * y[i], 0));
+  return least;
+}
+
 /**
- * Waits until each copy shows its panel and its pet on the screen, and neither
- * covers the other copy's; `said` is what the recipe has said, for the failure.
+ * Waits until each copy shows its panel and its pet on the screen, neither
+ * panel covers the other, the pets stand apart within the screen, where the
+ * placing rule puts them for these panels (so a copy started again gets its
+ * pet back), and each covers no more of the panels than the least a spot on
+ * this screen allows (none where the screen has room); and until all of that
+ * has held for a second, so that nothing moves the pets back. `said` is what
+ * the recipe has said, for the failure.
  */
-async function standApart(display, { screenWidth, said = () => '' } = {}) {
-  let last;
+async function standApart(display, { screen, said = () => '' }) {
+  let last, since;
+  const apart = async () => {
+    const { 'qa-a': a, 'qa-b': b } = copiesByProfile(display);
+    if (!a || !b) return false;
+    const [panelA, panelB, petA, petB] = await Promise.all([windowOf(display, a, 'Lumoth'), windowOf(display, b, 'Lumoth'), windowOf(display, a, '桌宠'), windowOf(display, b, '桌宠')]);
+    last = { panels: { 'qa-a': panelA, 'qa-b': panelB }, pets: { 'qa-a': petA, 'qa-b': petB } };
+    if (!panelA || !panelB || !petA || !petB || overlap(panelA, panelB) || overlap(petA, petB)) return false;
+    if ([panelA, panelB, petA, petB].some((w) => w.x < 0 || w.x + w.width > screen.width)) return false;
+    if ([petA, petB].some((w) => w.y < 0 || w.y + w.height > screen.height)) return false;
+    const panels = [panelA, panelB];
+    const least = [petA, petB].map((pet) => leastCovered(screen, pet, panels));
+    last.petsCover = [petA, petB].map((pet) => panelsCovered(pet, pet, panels));
+    last.leastCover = least;
+    if (last.petsCover.some((covered, i) => covered > least[i])) return false;
+    const placed = placePets({ screen, panels: { a: panelA, b: panelB }, pets: { a: petA, b: petB } });
+    last.rule = placed;
+    return placed.a.x === petA.x && placed.a.y === petA.y && placed.b.x === petB.x && placed.b.y === petB.y;
+  };
   return waitFor(
     async () => {
-      const { 'qa-a': a, 'qa-b': b } = copiesByProfile(display);
-      if (!a || !b) return false;
-      for (const title of ['Lumoth', '桌宠']) {
-        const [mine, theirs] = await Promise.all([windowOf(display, a, title), windowOf(display, b, title)]);
-        last = { title, 'qa-a': mine, 'qa-b': theirs };
-        if (!mine || !theirs || overlap(mine, theirs)) return false;
-        if (screenWidth && [mine, theirs].some((w) => w.x < 0 || w.x + w.width > screenWidth)) return false;
-      }
-      return true;
+      if (!(await apart())) since = undefined;
+      else since ??= Date.now();
+      return since !== undefined && Date.now() - since >= 1000;
     },
-    { what: "both copies' panels and pets apart", timeout: 30000 },
+    { what: "both copies' panels apart and their pets apart and off the panels", timeout: 30000 },
   ).catch((e) => {
     throw new Error(`${e.message}; last seen ${JSON.stringify(last)}; the recipe said:\n${said().slice(-3000)}`);
   });
@@ -102,9 +136,10 @@ function startRecipe(display, port) {
 }
 
 describe('make pair', () => {
+  const screen = { width: 1280, height: 800 };
   let display, proc, output, port, exited;
   before(async () => {
-    display = await startDisplay();
+    display = await startDisplay(screen);
     port = await freePort();
     ({ proc, output, exited } = startRecipe(display, port));
   });
@@ -124,8 +159,8 @@ describe('make pair', () => {
     }
   });
 
-  it("stands qa-b's panel and pet beside qa-a's", async () => {
-    await standApart(display);
+  it("stands qa-b's panel beside qa-a's and the pets apart", async () => {
+    await standApart(display, { screen, said: () => output.join('') });
   });
 
   it('keeps the relay and qa-a running when qa-b quits, which the relay knew as user-2', async () => {
@@ -143,7 +178,7 @@ describe('make pair', () => {
   it('starts qa-b again, as user-2 and beside qa-a, when its name is typed', async () => {
     proc.stdin.write('qa-b\n');
     await waitFor(() => (output.join('').match(/user-2 connected/g) ?? []).length === 2, { what: 'qa-b back on the relay', timeout: 30000 });
-    await standApart(display);
+    await standApart(display, { screen, said: () => output.join('') });
   });
 
   it('ends the relay and both copies when interrupted', async () => {
@@ -223,8 +258,11 @@ describe("make pair's rule for standing both pets off the panels", () => {
 
 // Under a window manager each copy's panel is placed where the window manager
 // likes (openbox centres it on an empty screen where it fits), not where the
-// recipe left it.
+// recipe left it. 1920×1080 has room for both pets beside the panels;
+// 1600×1000 and 1280×800 have none, the panels leaving less than a pet's width
+// beside them and less than its height above and below.
 for (const screen of [
+  { width: 1920, height: 1080 },
   { width: 1600, height: 1000 },
   { width: 1280, height: 800 },
 ]) {
@@ -265,19 +303,19 @@ for (const screen of [
       await display?.stop();
     });
 
-    it('stands the two panels and the two pets apart', async () => {
+    it('stands the two panels apart and the two pets apart and off them', async () => {
       await waitFor(() => said().includes('Pair them in the panels'), { what: 'both copies started', timeout: 90000 });
-      await standApart(display, { screenWidth: screen.width, said });
+      await standApart(display, { screen, said });
     });
 
-    it('keeps them apart after qa-a is started again', async () => {
+    it('keeps them so after qa-a is started again', async () => {
       await startAgain('qa-a');
-      await standApart(display, { screenWidth: screen.width, said });
+      await standApart(display, { screen, said });
     });
 
-    it('keeps them apart after qa-b is started again', async () => {
+    it('keeps them so after qa-b is started again', async () => {
       await startAgain('qa-b');
-      await standApart(display, { screenWidth: screen.width, said });
+      await standApart(display, { screen, said });
     });
   });
 }
