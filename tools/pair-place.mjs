@@ -2,7 +2,8 @@
 // Where `make pair` stands a copy's panel beside the other copy's, so that
 // neither covers the other whenever the screen is wide enough for both (only x
 // is decided: the panel takes the other's y), and where it then stands both
-// copies' pets, so that they cover neither panel where the screen has room.
+// copies' pets, so that they cover neither panel whenever the screen has room
+// (the panels moving together to make it where they leave none).
 //
 //   node tools/pair-place.mjs <screen width> <left|right> <width> <other's x> <other's width>
 //
@@ -12,7 +13,8 @@
 //   node tools/pair-place.mjs pets <screen width> <screen height> <qa-a's panel: x y width height>
 //     <qa-b's panel: x y width height> <qa-a's pet: width height> <qa-b's pet: width height>
 //
-// prints "<x> <y> <x> <y>": where qa-a's pet goes, then qa-b's.
+// prints "<x> <y> <x> <y> <x> <y> <x> <y>": where qa-a's panel goes, then
+// qa-b's, qa-a's pet and qa-b's (the panels move only to make room for the pets).
 import { fileURLToPath } from 'node:url';
 
 export const GAP = 20;
@@ -114,6 +116,64 @@ export function placePets({ screen, panels, pets, gap = GAP }) {
   return { a: { x: best.a.x, y: best.a.y }, b: { x: best.b.x, y: best.b.y } };
 }
 
+/** How much of the panels and of each other the pets cover, in pixels: 0 where they stand clear. */
+const petsCover = (panels, pets) => covered(pets.a, pets.b) + [panels.a, panels.b].reduce((sum, p) => sum + covered(pets.a, p) + covered(pets.b, p), 0);
+
+/**
+ * The moves along one axis that leave just `room` (one of `rooms`) before or
+ * after the panels, which span `length` from `start` together, on a screen of
+ * length `screen`, keeping them on the screen; and no move.
+ */
+function moves(start, length, screen, rooms) {
+  const to = rooms.flatMap((room) => [room, screen - length - room]).filter((at) => at >= 0 && at + length <= screen);
+  return [...new Set([0, ...to.map((at) => at - start)])];
+}
+
+/**
+ * Where both panels and both pets go. Where the pets can stand clear of the
+ * panels as these stand, the panels stay. Where they cannot, but the screen
+ * holds both panels with the pets clear of them, the panels move together
+ * (qa-a's still left of qa-b's, as far apart as before) as little as lets the
+ * pets stand clear, so that the windows the user sees jump the least; among
+ * equal moves, left and up, keeping the pets to the bottom right, where the
+ * program puts its own. Else the panels stay and the pets cover the least of
+ * them. The pets go where placePets puts them for the panels so placed.
+ *
+ * The moves tried are those leaving just the room for one pet, or both side by
+ * side, with the gap, beside, above or below the panels (the least move that
+ * makes room leaves just such room), and those taking the panels to the
+ * screen's edges. Panels where the rule leaves them stay there, so a copy
+ * started again beside the other gets the same places back.
+ */
+export function placePanelsAndPets({ screen, panels, pets, gap = GAP }) {
+  const placedWith = (dx, dy) => {
+    const shift = (r) => ({ ...r, x: r.x + dx, y: r.y + dy });
+    const moved = { a: shift(panels.a), b: shift(panels.b) };
+    const at = placePets({ screen, panels: moved, pets, gap });
+    const cover = petsCover(moved, { a: { ...pets.a, ...at.a }, b: { ...pets.b, ...at.b } });
+    return { cover, panels: { a: { x: moved.a.x, y: moved.a.y }, b: { x: moved.b.x, y: moved.b.y } }, pets: at };
+  };
+  const asTheyStand = placedWith(0, 0);
+  if (asTheyStand.cover > 0) {
+    const left = Math.min(panels.a.x, panels.b.x);
+    const top = Math.min(panels.a.y, panels.b.y);
+    const width = Math.max(panels.a.x + panels.a.width, panels.b.x + panels.b.width) - left;
+    const height = Math.max(panels.a.y + panels.a.height, panels.b.y + panels.b.height) - top;
+    const rooms = (size) => [0, size(pets.a) + gap, size(pets.b) + gap, size(pets.a) + size(pets.b) + 2 * gap];
+    const dxs = moves(left, width, screen.width, rooms((p) => p.width));
+    const dys = moves(top, height, screen.height, rooms((p) => p.height));
+    const tries = dxs
+      .flatMap((dx) => dys.map((dy) => ({ dx, dy })))
+      .filter(({ dx, dy }) => dx !== 0 || dy !== 0)
+      .sort((m, n) => Math.hypot(m.dx, m.dy) - Math.hypot(n.dx, n.dy) || m.dx - n.dx || m.dy - n.dy);
+    for (const { dx, dy } of tries) {
+      const placed = placedWith(dx, dy);
+      if (placed.cover === 0) return { panels: placed.panels, pets: placed.pets };
+    }
+  }
+  return { panels: asTheyStand.panels, pets: asTheyStand.pets };
+}
+
 const usage = `usage: pair-place.mjs <screen width> <left|right> <width> <other x> <other width>
        pair-place.mjs pets <screen width> <screen height> <qa-a panel x y width height> <qa-b panel x y width height> <qa-a pet width height> <qa-b pet width height>
 (whole pixels, sizes above 0)
@@ -134,12 +194,12 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
       process.exit(2);
     }
     const rect = (i) => ({ x: n[i], y: n[i + 1], width: n[i + 2], height: n[i + 3] });
-    const { a, b } = placePets({
+    const { panels, pets } = placePanelsAndPets({
       screen: { width: n[0], height: n[1] },
       panels: { a: rect(2), b: rect(6) },
       pets: { a: { width: n[10], height: n[11] }, b: { width: n[12], height: n[13] } },
     });
-    process.stdout.write(`${a.x} ${a.y} ${b.x} ${b.y}\n`);
+    process.stdout.write(`${[panels.a, panels.b, pets.a, pets.b].map(({ x, y }) => `${x} ${y}`).join(' ')}\n`);
   } else {
     const [screen, side, width, otherX, otherWidth] = args;
     const numbers = ['left', 'right'].includes(side) && args.length === 5 ? wholeNumbers([screen, width, otherX, otherWidth], [0, 1, 3]) : null;

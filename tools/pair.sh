@@ -6,7 +6,8 @@
 # qa-a starts first and qa-b once qa-a is on the relay, so the relay takes
 # qa-a for user-1 ("用户1") and qa-b for user-2 ("用户2"). A copy that starts
 # while the other runs has its panel moved beside the other's (both move when
-# there is no room beside it), and both pets move off the panels, so both
+# there is no room beside it), and both pets move off the panels (the panels
+# moving together to make room for them where the screen has it), so both
 # copies can be seen. A copy that quits leaves the relay and the other copy
 # running (its letters then wait in the relay's mailbox); typing its profile
 # name starts it again. Ctrl+C ends the relay and both copies.
@@ -101,15 +102,17 @@ move_beside() {
 }
 
 # Moves both copies' pets where they cover neither panel whenever the screen
-# has room, else where they cover the least of them, apart from each other
-# (tools/pair-place.mjs decides from the panels alone, so a copy started again
-# gets its pet back where it was). A pet is moved once it is shown: the
-# program places its pet before it shows it and never again, so the move
-# stands (until the user drags the pet).
+# has room, moving both panels together first where they leave none but the
+# screen holds them and the pets clear of them; else where the pets cover the
+# least of them, apart from each other (tools/pair-place.mjs decides from the
+# screen and the panels alone, so a copy started again gets its pet back where
+# it was). A pet is moved once it is shown: the program places its pet before
+# it shows it and never again, so the move stands (until the user drags the
+# pet).
 place_pets() {
   local a=${copy[qa-a]:-} b=${copy[qa-b]:-} screen_width screen_height
   [ -n "$a" ] && [ -n "$b" ] || return 0
-  local -a panel_a panel_b pet_a pet_b to # id x y width height; x y x y
+  local -a panel_a panel_b pet_a pet_b to # id x y width height; x y for each of the four
   read -r -a panel_a < <(placed "$a" Lumoth 30) || return 0
   read -r -a panel_b < <(placed "$b" Lumoth 30) || return 0
   read -r -a pet_a < <(placed "$a" 桌宠 30) || return 0
@@ -117,9 +120,13 @@ place_pets() {
   read -r screen_width screen_height < <(xdotool getdisplaygeometry) || return 0
   read -r -a to < <(node tools/pair-place.mjs pets "$screen_width" "$screen_height" \
     "${panel_a[@]:1}" "${panel_b[@]:1}" "${pet_a[@]:3}" "${pet_b[@]:3}") || return 0
-  # A pet gone meanwhile (its copy quit) does not end the recipe.
-  ((to[0] == pet_a[1] && to[1] == pet_a[2])) || xdotool windowmove "${pet_a[0]}" "${to[0]}" "${to[1]}" || true
-  ((to[2] == pet_b[1] && to[3] == pet_b[2])) || xdotool windowmove "${pet_b[0]}" "${to[2]}" "${to[3]}" || true
+  # A window gone meanwhile (its copy quit) does not end the recipe.
+  local i=0 window
+  for window in panel_a panel_b pet_a pet_b; do
+    local -n w=$window
+    ((to[i] == w[1] && to[i + 1] == w[2])) || xdotool windowmove "${w[0]}" "${to[i]}" "${to[i + 1]}" || true
+    i=$((i + 2))
+  done
 }
 
 start_copy() {
@@ -148,7 +155,8 @@ start_copy qa-b
 
 cat <<EOF
 Two copies on the test relay at http://127.0.0.1:$port: qa-a (用户1) and qa-b (用户2),
-qa-b's panel and pet beside qa-a's. Pair them in the panels.
+qa-b's panel beside qa-a's and both pets off the panels where the screen has room.
+Pair them in the panels.
 A copy that quits leaves the relay and the other copy running; type its name
 (qa-a or qa-b) and Enter to start it again. Ctrl+C ends all three.
 EOF

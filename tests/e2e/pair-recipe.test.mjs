@@ -14,7 +14,7 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { promisify } from 'node:util';
 import { buildDir, freePort, root, startDisplay, startWindowManager, waitFor, windowGeometry } from './harness.mjs';
-import { placeBeside, placePets } from '../../tools/pair-place.mjs';
+import { placeBeside, placePanelsAndPets, placePets } from '../../tools/pair-place.mjs';
 
 const run = promisify(execFile);
 
@@ -251,6 +251,40 @@ describe("make pair's rule for standing both pets off the panels", () => {
       for (const id of ['a', 'b']) {
         const fits = pets[id].width <= given.screen.width && pets[id].height <= given.screen.height;
         if (fits) assert.ok(got[id].x >= 0 && got[id].y >= 0 && got[id].x + pets[id].width <= given.screen.width && got[id].y + pets[id].height <= given.screen.height, 'the pet keeps to the screen');
+      }
+    });
+  }
+});
+
+describe("make pair's rule for moving both panels to make room for the pets", () => {
+  // Panels 580 by 826 (580 by 800 on a screen 800 high), as openbox shows them,
+  // where the panel rule leaves them; pets 240 by 250.
+  const pet = { width: 240, height: 250 };
+  const panel = (x, y, height = 826) => ({ x, y, width: 580, height });
+  const cases = [
+    { name: 'room beside as they stand: nothing moves', screen: { width: 1920, height: 1080 }, panels: { a: panel(370, 127), b: panel(970, 127) }, want: { panels: { a: { x: 370, y: 127 }, b: { x: 970, y: 127 } }, pets: { a: { x: 110, y: 703 }, b: { x: 1570, y: 703 } } } },
+    { name: "1920×1080 as openbox and the panel rule leave them: nothing moves, the pets by qa-a's panel", screen: { width: 1920, height: 1080 }, panels: { a: panel(670, 127), b: panel(1270, 127) }, want: { panels: { a: { x: 670, y: 127 }, b: { x: 1270, y: 127 } }, pets: { a: { x: 410, y: 703 }, b: { x: 410, y: 433 } } } },
+    { name: '1600×1000 centred with 210 px either side: both move 50 left, the pets one above the other at the right', screen: { width: 1600, height: 1000 }, panels: { a: panel(210, 87), b: panel(810, 87) }, want: { panels: { a: { x: 160, y: 87 }, b: { x: 760, y: 87 } }, pets: { a: { x: 1360, y: 393 }, b: { x: 1360, y: 663 } } } },
+    { name: '1600×1000 where the rule left them: nothing moves, so a copy started again gets the same places', screen: { width: 1600, height: 1000 }, panels: { a: panel(160, 87), b: panel(760, 87) }, want: { panels: { a: { x: 160, y: 87 }, b: { x: 760, y: 87 } }, pets: { a: { x: 1360, y: 393 }, b: { x: 1360, y: 663 } } } },
+    { name: '1600×1000 nearer to room on the left: both move 30 right, the pets at the left', screen: { width: 1600, height: 1000 }, panels: { a: panel(230, 87), b: panel(830, 87) }, want: { panels: { a: { x: 260, y: 87 }, b: { x: 860, y: 87 } }, pets: { a: { x: 0, y: 663 }, b: { x: 0, y: 393 } } } },
+    { name: 'just room for the panels and a column of pets: the panels to the left edge', screen: { width: 1440, height: 1000 }, panels: { a: panel(130, 87), b: panel(730, 87) }, want: { panels: { a: { x: 0, y: 87 }, b: { x: 600, y: 87 } }, pets: { a: { x: 1200, y: 393 }, b: { x: 1200, y: 663 } } } },
+    { name: "1600×1000 with a pet's width left of the panels: the pets fit there without the gap, nothing moves", screen: { width: 1600, height: 1000 }, panels: { a: panel(240, 87), b: panel(840, 87) }, want: { panels: { a: { x: 240, y: 87 }, b: { x: 840, y: 87 } }, pets: { a: { x: 0, y: 750 }, b: { x: 0, y: 0 } } } },
+    { name: 'one pixel short of room for the column with the gap: the panels to the right edge, the gap one pixel less', screen: { width: 1439, height: 1000 }, panels: { a: panel(130, 87), b: panel(730, 87) }, want: { panels: { a: { x: 259, y: 87 }, b: { x: 859, y: 87 } }, pets: { a: { x: 0, y: 750 }, b: { x: 0, y: 0 } } } },
+    { name: 'room below only once the panels move up', screen: { width: 1300, height: 1200 }, panels: { a: panel(50, 187), b: panel(650, 187) }, want: { panels: { a: { x: 50, y: 104 }, b: { x: 650, y: 104 } }, pets: { a: { x: 0, y: 950 }, b: { x: 1060, y: 950 } } } },
+    { name: 'no room on 1280×800 even moving: nothing moves, the pets over the least', screen: { width: 1280, height: 800 }, panels: { a: panel(50, 0, 800), b: panel(650, 0, 800) }, want: { panels: { a: { x: 50, y: 0 }, b: { x: 650, y: 0 } }, pets: { a: { x: 0, y: 550 }, b: { x: 1040, y: 550 } } } },
+    { name: 'no room on 1280×800 even moving, panels from the left edge: nothing moves', screen: { width: 1280, height: 800 }, panels: { a: panel(0, 0, 800), b: panel(600, 0, 800) }, want: { panels: { a: { x: 0, y: 0 }, b: { x: 600, y: 0 } }, pets: { a: { x: 1040, y: 280 }, b: { x: 1040, y: 550 } } } },
+  ];
+  for (const { name, want, ...given } of cases) {
+    it(name, () => {
+      const got = placePanelsAndPets({ ...given, pets: { a: pet, b: pet } });
+      assert.deepEqual(got, want);
+      const { a, b } = given.panels;
+      assert.deepEqual([got.panels.b.x - got.panels.a.x, got.panels.b.y - got.panels.a.y], [b.x - a.x, b.y - a.y], 'the panels keep their order and distance');
+      assert.deepEqual(got.pets, placePets({ ...given, panels: { a: { ...a, ...got.panels.a }, b: { ...b, ...got.panels.b } }, pets: { a: pet, b: pet } }), 'the pets go where they would for the panels so placed');
+      if (got.panels.a.x !== a.x || got.panels.a.y !== a.y) {
+        const windows = [{ ...a, ...got.panels.a }, { ...b, ...got.panels.b }];
+        assert.ok(windows.every((w) => w.x >= 0 && w.y >= 0 && w.x + w.width <= given.screen.width && w.y + w.height <= given.screen.height), 'moved panels keep to the screen');
+        for (const p of [got.pets.a, got.pets.b]) assert.ok(windows.every((w) => !overlap({ ...pet, ...p }, w)), 'moved panels leave the pets clear');
       }
     });
   }
