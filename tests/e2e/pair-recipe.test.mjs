@@ -5,7 +5,8 @@
 // it is interrupted. Under a window manager, which places each copy's panel
 // itself, the two panels stand apart on any screen wide enough for both, and
 // the two pets apart from each other and off the panels wherever the screen
-// has room, after either copy is started again too.
+// has room (the panels moving to make it), after either copy is started again
+// too.
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -73,14 +74,15 @@ function leastCovered(screen, size, panels) {
 
 /**
  * Waits until each copy shows its panel and its pet on the screen, neither
- * panel covers the other, the pets stand apart within the screen, where the
- * placing rule puts them for these panels (so a copy started again gets its
- * pet back), and each covers no more of the panels than the least a spot on
- * this screen allows (none where the screen has room); and until all of that
- * has held for a second, so that nothing moves the pets back. `said` is what
- * the recipe has said, for the failure.
+ * panel covers the other, the pets stand apart within the screen, the panels
+ * where the placing rule leaves them and the pets where it puts them (so a
+ * copy started again gets its places back), and each pet covers no more of the
+ * panels than the least a spot on this screen allows, or none at all where
+ * `clear` says the screen has room once the panels move; and until all of that
+ * has held for a second, so that nothing moves them back. `said` is what the
+ * recipe has said, for the failure.
  */
-async function standApart(display, { screen, said = () => '' }) {
+async function standApart(display, { screen, clear, said = () => '' }) {
   let last, since;
   const apart = async () => {
     const { 'qa-a': a, 'qa-b': b } = copiesByProfile(display);
@@ -94,10 +96,11 @@ async function standApart(display, { screen, said = () => '' }) {
     const least = [petA, petB].map((pet) => leastCovered(screen, pet, panels));
     last.petsCover = [petA, petB].map((pet) => panelsCovered(pet, pet, panels));
     last.leastCover = least;
-    if (last.petsCover.some((covered, i) => covered > least[i])) return false;
-    const placed = placePets({ screen, panels: { a: panelA, b: panelB }, pets: { a: petA, b: petB } });
+    if (last.petsCover.some((covered, i) => covered > (clear ? 0 : least[i]))) return false;
+    const placed = placePanelsAndPets({ screen, panels: { a: panelA, b: panelB }, pets: { a: petA, b: petB } });
     last.rule = placed;
-    return placed.a.x === petA.x && placed.a.y === petA.y && placed.b.x === petB.x && placed.b.y === petB.y;
+    const at = (w, { x, y }) => w.x === x && w.y === y;
+    return at(panelA, placed.panels.a) && at(panelB, placed.panels.b) && at(petA, placed.pets.a) && at(petB, placed.pets.b);
   };
   return waitFor(
     async () => {
@@ -160,7 +163,7 @@ describe('make pair', () => {
   });
 
   it("stands qa-b's panel beside qa-a's and the pets apart", async () => {
-    await standApart(display, { screen, said: () => output.join('') });
+    await standApart(display, { screen, clear: false, said: () => output.join('') });
   });
 
   it('keeps the relay and qa-a running when qa-b quits, which the relay knew as user-2', async () => {
@@ -178,7 +181,7 @@ describe('make pair', () => {
   it('starts qa-b again, as user-2 and beside qa-a, when its name is typed', async () => {
     proc.stdin.write('qa-b\n');
     await waitFor(() => (output.join('').match(/user-2 connected/g) ?? []).length === 2, { what: 'qa-b back on the relay', timeout: 30000 });
-    await standApart(display, { screen, said: () => output.join('') });
+    await standApart(display, { screen, clear: false, said: () => output.join('') });
   });
 
   it('ends the relay and both copies when interrupted', async () => {
@@ -293,12 +296,13 @@ describe("make pair's rule for moving both panels to make room for the pets", ()
 // Under a window manager each copy's panel is placed where the window manager
 // likes (openbox centres it on an empty screen where it fits), not where the
 // recipe left it. 1920×1080 has room for both pets beside the panels;
-// 1600×1000 and 1280×800 have none, the panels leaving less than a pet's width
-// beside them and less than its height above and below.
-for (const screen of [
-  { width: 1920, height: 1080 },
-  { width: 1600, height: 1000 },
-  { width: 1280, height: 800 },
+// 1600×1000 has room once the panels move (the two panels and a column of pets
+// beside them take 1440 px); 1280×800 has none even then, the panels taking
+// the full height and leaving less than a pet's width and the gap beside them.
+for (const { clear, ...screen } of [
+  { width: 1920, height: 1080, clear: true },
+  { width: 1600, height: 1000, clear: true },
+  { width: 1280, height: 800, clear: false },
 ]) {
   describe(`make pair on a ${screen.width}×${screen.height} screen under a window manager`, () => {
     let display, wm, proc, output, exited;
@@ -339,17 +343,17 @@ for (const screen of [
 
     it('stands the two panels apart and the two pets apart and off them', async () => {
       await waitFor(() => said().includes('Pair them in the panels'), { what: 'both copies started', timeout: 90000 });
-      await standApart(display, { screen, said });
+      await standApart(display, { screen, clear, said });
     });
 
     it('keeps them so after qa-a is started again', async () => {
       await startAgain('qa-a');
-      await standApart(display, { screen, said });
+      await standApart(display, { screen, clear, said });
     });
 
     it('keeps them so after qa-b is started again', async () => {
       await startAgain('qa-b');
-      await standApart(display, { screen, said });
+      await standApart(display, { screen, clear, said });
     });
   });
 }
