@@ -5,11 +5,12 @@
 #
 # qa-a starts first and qa-b once qa-a is on the relay, so the relay takes
 # qa-a for user-1 ("用户1") and qa-b for user-2 ("用户2"). A copy that starts
-# while the other runs has its panel and pet moved beside the other's (both
-# move when there is no room beside it), so both can be seen. A copy that
-# quits leaves the relay and the other copy running (its letters then wait in
-# the relay's mailbox); typing its profile name starts it again. Ctrl+C ends
-# the relay and both copies.
+# while the other runs has its panel moved beside the other's (both move when
+# there is no room beside it), and both pets move off the panels (the panels
+# moving together to make room for them where the screen has it), so both
+# copies can be seen. A copy that quits leaves the relay and the other copy
+# running (its letters then wait in the relay's mailbox); typing its profile
+# name starts it again. Ctrl+C ends the relay and both copies.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="$(realpath -m "${1:-build}")"
@@ -73,39 +74,74 @@ window_of() {
   return 1
 }
 
-# Moves the window titled `title` of copy `pid` beside the same window of copy
-# `other`, to the side `side` (right or left) where there is room; when there
-# is none beside it, both windows move so that they stand side by side
-# (tools/pair-place.mjs decides).
-move_beside() {
-  local pid=$1 other=$2 title=$3 side=$4 mine theirs
+# "<id> <x> <y> <width> <height>" of the window titled `title` of process
+# `pid` (found as window_of finds it); nothing when it is not there or goes.
+placed() {
+  local id geometry
   # shellcheck disable=SC2034 # all set by the geometry's eval, not all read
   local WINDOW X Y WIDTH HEIGHT SCREEN
-  mine=$(window_of "$pid" "$title" 30) || return 0
-  theirs=$(window_of "$other" "$title" 5) || return 0
-  eval "$(xdotool getwindowgeometry --shell "$theirs")"
-  local ox=$X oy=$Y ow=$WIDTH
-  eval "$(xdotool getwindowgeometry --shell "$mine")"
-  local screen_width x other_x
-  screen_width=$(xdotool getdisplaygeometry | cut -d' ' -f1)
-  read -r x other_x < <(node tools/pair-place.mjs "$screen_width" "$side" "$WIDTH" "$ox" "$ow") || return 0
-  xdotool windowmove "$mine" "$x" "$oy"
-  ((other_x == ox)) || xdotool windowmove "$theirs" "$other_x" "$oy"
+  id=$(window_of "$1" "$2" "$3") || return 1
+  geometry=$(xdotool getwindowgeometry --shell "$id" 2>/dev/null) || return 1
+  eval "$geometry"
+  echo "$id $X $Y $WIDTH $HEIGHT"
+}
+
+# Moves the panel of copy `pid` beside the panel of copy `other`, to the side
+# `side` (right or left) where there is room; when there is none beside it,
+# both panels move so that they stand side by side (tools/pair-place.mjs
+# decides).
+move_beside() {
+  local pid=$1 other=$2 side=$3 screen_width x other_x
+  local -a mine theirs # id x y width height
+  read -r -a mine < <(placed "$pid" Lumoth 30) || return 0
+  read -r -a theirs < <(placed "$other" Lumoth 5) || return 0
+  read -r screen_width _ < <(xdotool getdisplaygeometry) || return 0
+  read -r x other_x < <(node tools/pair-place.mjs "$screen_width" "$side" "${mine[3]}" "${theirs[1]}" "${theirs[3]}") || return 0
+  xdotool windowmove "${mine[0]}" "$x" "${theirs[2]}"
+  ((other_x == theirs[1])) || xdotool windowmove "${theirs[0]}" "$other_x" "${theirs[2]}"
+}
+
+# Moves both copies' pets where they cover neither panel whenever the screen
+# has room, moving both panels together first where they leave none but the
+# screen holds them and the pets clear of them; else where the pets cover the
+# least of them, apart from each other (tools/pair-place.mjs decides from the
+# screen and the panels alone, so a copy started again gets its pet back where
+# it was). A pet is moved once it is shown: the program places its pet before
+# it shows it and never again, so the move stands (until the user drags the
+# pet).
+place_pets() {
+  local a=${copy[qa-a]:-} b=${copy[qa-b]:-} screen_width screen_height
+  [ -n "$a" ] && [ -n "$b" ] || return 0
+  local -a panel_a panel_b pet_a pet_b to # id x y width height; x y for each of the four
+  read -r -a panel_a < <(placed "$a" Lumoth 30) || return 0
+  read -r -a panel_b < <(placed "$b" Lumoth 30) || return 0
+  read -r -a pet_a < <(placed "$a" 桌宠 30) || return 0
+  read -r -a pet_b < <(placed "$b" 桌宠 30) || return 0
+  read -r screen_width screen_height < <(xdotool getdisplaygeometry) || return 0
+  read -r -a to < <(node tools/pair-place.mjs pets "$screen_width" "$screen_height" \
+    "${panel_a[@]:1}" "${panel_b[@]:1}" "${pet_a[@]:3}" "${pet_b[@]:3}") || return 0
+  # A window gone meanwhile (its copy quit) does not end the recipe.
+  local i=0 window
+  for window in panel_a panel_b pet_a pet_b; do
+    local -n w=$window
+    ((to[i] == w[1] && to[i + 1] == w[2])) || xdotool windowmove "${w[0]}" "${to[i]}" "${to[i + 1]}" || true
+    i=$((i + 2))
+  done
 }
 
 start_copy() {
   local profile=$1 other pet
   XDG_CONFIG_HOME="$config" XDG_DATA_HOME="$data" XDG_CACHE_HOME="$cache" "$build/lumoth" --profile "$profile" &
   copy[$profile]=$!
-  # qa-a's panel stands left of qa-b's and its pet right of qa-b's pet (where
-  # the program puts a pet), so a copy started again takes back its own side.
-  local panel_side=right pet_side=left
-  if [ "$profile" = qa-a ]; then panel_side=left pet_side=right; fi
+  # qa-a's panel stands left of qa-b's, so a copy started again takes back its
+  # own side.
+  local side=right
+  if [ "$profile" = qa-a ]; then side=left; fi
   for other in "${!copy[@]}"; do
     [ "$other" = "$profile" ] && continue
-    move_beside "${copy[$profile]}" "${copy[$other]}" Lumoth "$panel_side"
-    move_beside "${copy[$profile]}" "${copy[$other]}" 桌宠 "$pet_side"
+    move_beside "${copy[$profile]}" "${copy[$other]}" "$side"
   done
+  place_pets
   # Where no window manager keeps the pets above, the panel just moved would
   # hide the other copy's pet.
   for other in "${!copy[@]}"; do
@@ -119,7 +155,8 @@ start_copy qa-b
 
 cat <<EOF
 Two copies on the test relay at http://127.0.0.1:$port: qa-a (用户1) and qa-b (用户2),
-qa-b's panel and pet beside qa-a's. Pair them in the panels.
+qa-b's panel beside qa-a's and both pets off the panels where the screen has room.
+Pair them in the panels.
 A copy that quits leaves the relay and the other copy running; type its name
 (qa-a or qa-b) and Enter to start it again. Ctrl+C ends all three.
 EOF

@@ -3,8 +3,10 @@
 // second copy's windows beside the first's, keeps the rest running when one
 // copy quits, starts it again when its name is typed, and ends all three when
 // it is interrupted. Under a window manager, which places each copy's panel
-// itself, the two panels and the two pets stand apart on any screen wide
-// enough for both, after either copy is started again too.
+// itself, the two panels stand apart on any screen wide enough for both, and
+// the two pets apart from each other and off the panels wherever the screen
+// has room (the panels moving to make it), after either copy is started again
+// too.
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -13,7 +15,7 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { promisify } from 'node:util';
 import { buildDir, freePort, root, startDisplay, startWindowManager, waitFor, windowGeometry } from './harness.mjs';
-import { placeBeside } from '../../tools/pair-place.mjs';
+import { placeBeside, placePanelsAndPets, placePets } from '../../tools/pair-place.mjs';
 
 const run = promisify(execFile);
 
@@ -53,25 +55,60 @@ async function windowOf(display, pid, title) {
 
 const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 
+/** How many pixels of `[start, start + length)` the span `[from, from + size)` covers. */
+const spanCovered = (from, size, start, length) => Math.max(0, Math.min(from + size, start + length) - Math.max(from, start));
+
+/** How much of the panels a window of `size` at `at` covers, in pixels. */
+const panelsCovered = (at, size, panels) =>
+  panels.reduce((sum, p) => sum + spanCovered(at.x, size.width, p.x, p.width) * spanCovered(at.y, size.height, p.y, p.height), 0);
+
+/** The least of the panels a window of `size` covers anywhere on the screen, tried at every pixel: 0 where it has room. */
+function leastCovered(screen, size, panels) {
+  const across = (length, screenLength, spans) => Array.from({ length: Math.max(1, screenLength - length + 1) }, (_, at) => spans.map(([start, l]) => spanCovered(at, length, start, l)));
+  const xs = across(size.width, screen.width, panels.map((p) => [p.x, p.width]));
+  const ys = across(size.height, screen.height, panels.map((p) => [p.y, p.height]));
+  let least = Infinity;
+  for (const x of xs) for (const y of ys) least = Math.min(least, x.reduce((sum, covered, i) => sum + covered * y[i], 0));
+  return least;
+}
+
 /**
- * Waits until each copy shows its panel and its pet on the screen, and neither
- * covers the other copy's; `said` is what the recipe has said, for the failure.
+ * Waits until each copy shows its panel and its pet on the screen, neither
+ * panel covers the other, the pets stand apart within the screen, the panels
+ * where the placing rule leaves them and the pets where it puts them (so a
+ * copy started again gets its places back), and each pet covers no more of the
+ * panels than the least a spot on this screen allows, or none at all where
+ * `clear` says the screen has room once the panels move; and until all of that
+ * has held for a second, so that nothing moves them back. `said` is what the
+ * recipe has said, for the failure.
  */
-async function standApart(display, { screenWidth, said = () => '' } = {}) {
-  let last;
+async function standApart(display, { screen, clear, said = () => '' }) {
+  let last, since;
+  const apart = async () => {
+    const { 'qa-a': a, 'qa-b': b } = copiesByProfile(display);
+    if (!a || !b) return false;
+    const [panelA, panelB, petA, petB] = await Promise.all([windowOf(display, a, 'Lumoth'), windowOf(display, b, 'Lumoth'), windowOf(display, a, '桌宠'), windowOf(display, b, '桌宠')]);
+    last = { panels: { 'qa-a': panelA, 'qa-b': panelB }, pets: { 'qa-a': petA, 'qa-b': petB } };
+    if (!panelA || !panelB || !petA || !petB || overlap(panelA, panelB) || overlap(petA, petB)) return false;
+    if ([panelA, panelB, petA, petB].some((w) => w.x < 0 || w.x + w.width > screen.width)) return false;
+    if ([petA, petB].some((w) => w.y < 0 || w.y + w.height > screen.height)) return false;
+    const panels = [panelA, panelB];
+    const least = [petA, petB].map((pet) => leastCovered(screen, pet, panels));
+    last.petsCover = [petA, petB].map((pet) => panelsCovered(pet, pet, panels));
+    last.leastCover = least;
+    if (last.petsCover.some((covered, i) => covered > (clear ? 0 : least[i]))) return false;
+    const placed = placePanelsAndPets({ screen, panels: { a: panelA, b: panelB }, pets: { a: petA, b: petB } });
+    last.rule = placed;
+    const at = (w, { x, y }) => w.x === x && w.y === y;
+    return at(panelA, placed.panels.a) && at(panelB, placed.panels.b) && at(petA, placed.pets.a) && at(petB, placed.pets.b);
+  };
   return waitFor(
     async () => {
-      const { 'qa-a': a, 'qa-b': b } = copiesByProfile(display);
-      if (!a || !b) return false;
-      for (const title of ['Lumoth', '桌宠']) {
-        const [mine, theirs] = await Promise.all([windowOf(display, a, title), windowOf(display, b, title)]);
-        last = { title, 'qa-a': mine, 'qa-b': theirs };
-        if (!mine || !theirs || overlap(mine, theirs)) return false;
-        if (screenWidth && [mine, theirs].some((w) => w.x < 0 || w.x + w.width > screenWidth)) return false;
-      }
-      return true;
+      if (!(await apart())) since = undefined;
+      else since ??= Date.now();
+      return since !== undefined && Date.now() - since >= 1000;
     },
-    { what: "both copies' panels and pets apart", timeout: 30000 },
+    { what: "both copies' panels apart and their pets apart and off the panels", timeout: 30000 },
   ).catch((e) => {
     throw new Error(`${e.message}; last seen ${JSON.stringify(last)}; the recipe said:\n${said().slice(-3000)}`);
   });
@@ -102,9 +139,10 @@ function startRecipe(display, port) {
 }
 
 describe('make pair', () => {
+  const screen = { width: 1280, height: 800 };
   let display, proc, output, port, exited;
   before(async () => {
-    display = await startDisplay();
+    display = await startDisplay(screen);
     port = await freePort();
     ({ proc, output, exited } = startRecipe(display, port));
   });
@@ -124,8 +162,8 @@ describe('make pair', () => {
     }
   });
 
-  it("stands qa-b's panel and pet beside qa-a's", async () => {
-    await standApart(display);
+  it("stands qa-b's panel beside qa-a's and the pets apart", async () => {
+    await standApart(display, { screen, clear: false, said: () => output.join('') });
   });
 
   it('keeps the relay and qa-a running when qa-b quits, which the relay knew as user-2', async () => {
@@ -143,7 +181,7 @@ describe('make pair', () => {
   it('starts qa-b again, as user-2 and beside qa-a, when its name is typed', async () => {
     proc.stdin.write('qa-b\n');
     await waitFor(() => (output.join('').match(/user-2 connected/g) ?? []).length === 2, { what: 'qa-b back on the relay', timeout: 30000 });
-    await standApart(display);
+    await standApart(display, { screen, clear: false, said: () => output.join('') });
   });
 
   it('ends the relay and both copies when interrupted', async () => {
@@ -190,12 +228,81 @@ describe("make pair's rule for standing a window beside the other copy's", () =>
   }
 });
 
+describe("make pair's rule for standing both pets off the panels", () => {
+  // The panels where the panel rule leaves them (580 by 826 where the screen is
+  // tall enough, as openbox shows them), the pets 240 by 250 unless a row says.
+  const pet = { width: 240, height: 250 };
+  const panel = (x, y, height = 826) => ({ x, y, width: 580, height });
+  const cases = [
+    { name: 'room beside: each pet outside its own panel, bottom-aligned', screen: { width: 1920, height: 1080 }, panels: { a: panel(370, 127), b: panel(970, 127) }, want: { a: { x: 110, y: 703 }, b: { x: 1570, y: 703 } } },
+    { name: 'room only below the panels', screen: { width: 1300, height: 1200 }, panels: { a: panel(50, 0), b: panel(650, 0) }, want: { a: { x: 0, y: 846 }, b: { x: 1060, y: 846 } } },
+    { name: 'room only above the panels', screen: { width: 1300, height: 1200 }, panels: { a: panel(50, 374), b: panel(650, 374) }, want: { a: { x: 0, y: 104 }, b: { x: 1060, y: 104 } } },
+    { name: "room on qa-b's side only: one pet above the other", screen: { width: 1600, height: 1000 }, panels: { a: panel(0, 87), b: panel(600, 87) }, want: { a: { x: 1200, y: 393 }, b: { x: 1200, y: 663 } } },
+    { name: 'room only between the panels: each pet on its own side', screen: { width: 1800, height: 1000 }, panels: { a: panel(0, 87), b: panel(1220, 87) }, want: { a: { x: 600, y: 663 }, b: { x: 960, y: 663 } } },
+    { name: 'pets of different sizes', screen: { width: 1920, height: 1080 }, panels: { a: panel(370, 127), b: panel(970, 127) }, pets: { a: { width: 200, height: 300 }, b: { width: 300, height: 200 } }, want: { a: { x: 150, y: 653 }, b: { x: 1570, y: 753 } } },
+    { name: "qa-a's panel partly off the screen: both pets beside qa-b's", screen: { width: 1920, height: 1080 }, panels: { a: panel(-100, 127), b: panel(500, 127) }, want: { a: { x: 1100, y: 433 }, b: { x: 1100, y: 703 } } },
+    { name: "no room on 1600×1000: the bottom corners, over the panels' outer edges only", screen: { width: 1600, height: 1000 }, panels: { a: panel(210, 87), b: panel(810, 87) }, want: { a: { x: 0, y: 750 }, b: { x: 1360, y: 750 } } },
+    { name: 'no room on 1280×800, panels from the left edge: both over the narrowest strip', screen: { width: 1280, height: 800 }, panels: { a: panel(0, 0, 800), b: panel(600, 0, 800) }, want: { a: { x: 1040, y: 280 }, b: { x: 1040, y: 550 } } },
+    { name: 'no room on 1280×800, panels centred: each at the edge by its own panel', screen: { width: 1280, height: 800 }, panels: { a: panel(50, 0, 800), b: panel(650, 0, 800) }, want: { a: { x: 0, y: 550 }, b: { x: 1040, y: 550 } } },
+    { name: 'just room for both pets: side by side without a gap', screen: { width: 480, height: 250 }, panels: { a: { x: 0, y: 0, width: 200, height: 250 }, b: { x: 280, y: 0, width: 200, height: 250 } }, want: { a: { x: 0, y: 0 }, b: { x: 240, y: 0 } } },
+    { name: 'a screen smaller than a pet: top left corners on the screen', screen: { width: 200, height: 200 }, panels: { a: { x: 0, y: 0, width: 100, height: 200 }, b: { x: 100, y: 0, width: 100, height: 200 } }, want: { a: { x: 0, y: 0 }, b: { x: 0, y: 0 } } },
+  ];
+  for (const { name, want, pets = { a: pet, b: pet }, ...given } of cases) {
+    it(name, () => {
+      const got = placePets({ ...given, pets });
+      assert.deepEqual(got, want);
+      for (const id of ['a', 'b']) {
+        const fits = pets[id].width <= given.screen.width && pets[id].height <= given.screen.height;
+        if (fits) assert.ok(got[id].x >= 0 && got[id].y >= 0 && got[id].x + pets[id].width <= given.screen.width && got[id].y + pets[id].height <= given.screen.height, 'the pet keeps to the screen');
+      }
+    });
+  }
+});
+
+describe("make pair's rule for moving both panels to make room for the pets", () => {
+  // Panels 580 by 826 (580 by 800 on a screen 800 high), as openbox shows them,
+  // where the panel rule leaves them; pets 240 by 250.
+  const pet = { width: 240, height: 250 };
+  const panel = (x, y, height = 826) => ({ x, y, width: 580, height });
+  const cases = [
+    { name: 'room beside as they stand: nothing moves', screen: { width: 1920, height: 1080 }, panels: { a: panel(370, 127), b: panel(970, 127) }, want: { panels: { a: { x: 370, y: 127 }, b: { x: 970, y: 127 } }, pets: { a: { x: 110, y: 703 }, b: { x: 1570, y: 703 } } } },
+    { name: "1920×1080 as openbox and the panel rule leave them: nothing moves, the pets by qa-a's panel", screen: { width: 1920, height: 1080 }, panels: { a: panel(670, 127), b: panel(1270, 127) }, want: { panels: { a: { x: 670, y: 127 }, b: { x: 1270, y: 127 } }, pets: { a: { x: 410, y: 703 }, b: { x: 410, y: 433 } } } },
+    { name: '1600×1000 centred with 210 px either side: both move 50 left, the pets one above the other at the right', screen: { width: 1600, height: 1000 }, panels: { a: panel(210, 87), b: panel(810, 87) }, want: { panels: { a: { x: 160, y: 87 }, b: { x: 760, y: 87 } }, pets: { a: { x: 1360, y: 393 }, b: { x: 1360, y: 663 } } } },
+    { name: '1600×1000 where the rule left them: nothing moves, so a copy started again gets the same places', screen: { width: 1600, height: 1000 }, panels: { a: panel(160, 87), b: panel(760, 87) }, want: { panels: { a: { x: 160, y: 87 }, b: { x: 760, y: 87 } }, pets: { a: { x: 1360, y: 393 }, b: { x: 1360, y: 663 } } } },
+    { name: '1600×1000 nearer to room on the left: both move 30 right, the pets at the left', screen: { width: 1600, height: 1000 }, panels: { a: panel(230, 87), b: panel(830, 87) }, want: { panels: { a: { x: 260, y: 87 }, b: { x: 860, y: 87 } }, pets: { a: { x: 0, y: 663 }, b: { x: 0, y: 393 } } } },
+    { name: 'just room for the panels and a column of pets: the panels to the left edge', screen: { width: 1440, height: 1000 }, panels: { a: panel(130, 87), b: panel(730, 87) }, want: { panels: { a: { x: 0, y: 87 }, b: { x: 600, y: 87 } }, pets: { a: { x: 1200, y: 393 }, b: { x: 1200, y: 663 } } } },
+    { name: "1600×1000 with a pet's width left of the panels: the pets fit there without the gap, nothing moves", screen: { width: 1600, height: 1000 }, panels: { a: panel(240, 87), b: panel(840, 87) }, want: { panels: { a: { x: 240, y: 87 }, b: { x: 840, y: 87 } }, pets: { a: { x: 0, y: 750 }, b: { x: 0, y: 0 } } } },
+    { name: 'one pixel short of room for the column with the gap: the panels to the right edge, the gap one pixel less', screen: { width: 1439, height: 1000 }, panels: { a: panel(130, 87), b: panel(730, 87) }, want: { panels: { a: { x: 259, y: 87 }, b: { x: 859, y: 87 } }, pets: { a: { x: 0, y: 750 }, b: { x: 0, y: 0 } } } },
+    { name: 'room below only once the panels move up', screen: { width: 1300, height: 1200 }, panels: { a: panel(50, 187), b: panel(650, 187) }, want: { panels: { a: { x: 50, y: 104 }, b: { x: 650, y: 104 } }, pets: { a: { x: 0, y: 950 }, b: { x: 1060, y: 950 } } } },
+    { name: 'no room on 1280×800 even moving: nothing moves, the pets over the least', screen: { width: 1280, height: 800 }, panels: { a: panel(50, 0, 800), b: panel(650, 0, 800) }, want: { panels: { a: { x: 50, y: 0 }, b: { x: 650, y: 0 } }, pets: { a: { x: 0, y: 550 }, b: { x: 1040, y: 550 } } } },
+    { name: 'no room on 1280×800 even moving, panels from the left edge: nothing moves', screen: { width: 1280, height: 800 }, panels: { a: panel(0, 0, 800), b: panel(600, 0, 800) }, want: { panels: { a: { x: 0, y: 0 }, b: { x: 600, y: 0 } }, pets: { a: { x: 1040, y: 280 }, b: { x: 1040, y: 550 } } } },
+  ];
+  for (const { name, want, ...given } of cases) {
+    it(name, () => {
+      const got = placePanelsAndPets({ ...given, pets: { a: pet, b: pet } });
+      assert.deepEqual(got, want);
+      const { a, b } = given.panels;
+      assert.deepEqual([got.panels.b.x - got.panels.a.x, got.panels.b.y - got.panels.a.y], [b.x - a.x, b.y - a.y], 'the panels keep their order and distance');
+      assert.deepEqual(got.pets, placePets({ ...given, panels: { a: { ...a, ...got.panels.a }, b: { ...b, ...got.panels.b } }, pets: { a: pet, b: pet } }), 'the pets go where they would for the panels so placed');
+      if (got.panels.a.x !== a.x || got.panels.a.y !== a.y) {
+        const windows = [{ ...a, ...got.panels.a }, { ...b, ...got.panels.b }];
+        assert.ok(windows.every((w) => w.x >= 0 && w.y >= 0 && w.x + w.width <= given.screen.width && w.y + w.height <= given.screen.height), 'moved panels keep to the screen');
+        for (const p of [got.pets.a, got.pets.b]) assert.ok(windows.every((w) => !overlap({ ...pet, ...p }, w)), 'moved panels leave the pets clear');
+      }
+    });
+  }
+});
+
 // Under a window manager each copy's panel is placed where the window manager
 // likes (openbox centres it on an empty screen where it fits), not where the
-// recipe left it.
-for (const screen of [
-  { width: 1600, height: 1000 },
-  { width: 1280, height: 800 },
+// recipe left it. 1920×1080 has room for both pets beside the panels;
+// 1600×1000 has room once the panels move (the two panels and a column of pets
+// beside them take 1440 px); 1280×800 has none even then, the panels taking
+// the full height and leaving less than a pet's width and the gap beside them.
+for (const { clear, ...screen } of [
+  { width: 1920, height: 1080, clear: true },
+  { width: 1600, height: 1000, clear: true },
+  { width: 1280, height: 800, clear: false },
 ]) {
   describe(`make pair on a ${screen.width}×${screen.height} screen under a window manager`, () => {
     let display, wm, proc, output, exited;
@@ -234,19 +341,19 @@ for (const screen of [
       await display?.stop();
     });
 
-    it('stands the two panels and the two pets apart', async () => {
+    it('stands the two panels apart and the two pets apart and off them', async () => {
       await waitFor(() => said().includes('Pair them in the panels'), { what: 'both copies started', timeout: 90000 });
-      await standApart(display, { screenWidth: screen.width, said });
+      await standApart(display, { screen, clear, said });
     });
 
-    it('keeps them apart after qa-a is started again', async () => {
+    it('keeps them so after qa-a is started again', async () => {
       await startAgain('qa-a');
-      await standApart(display, { screenWidth: screen.width, said });
+      await standApart(display, { screen, clear, said });
     });
 
-    it('keeps them apart after qa-b is started again', async () => {
+    it('keeps them so after qa-b is started again', async () => {
       await startAgain('qa-b');
-      await standApart(display, { screenWidth: screen.width, said });
+      await standApart(display, { screen, clear, said });
     });
   });
 }
