@@ -11,7 +11,8 @@
 // process holds (resident and private dirty). Then a hug: the time from the
 // relay's send until the pet's theatre plays it, and until the program's
 // "received" acknowledgement of it reaches the relay (after the flood, of the
-// hug sent right behind it). The pages, the relay and the benchmark share the clock.
+// hug sent right behind it, also counted from when the page holds it: the page's
+// own handling of the flood aside). The pages, the relay and the benchmark share the clock.
 import fs from 'node:fs';
 import { descendants, processRole, waitFor } from '../../tests/e2e/harness.mjs';
 import { withPeak } from './long-lists.mjs';
@@ -181,9 +182,12 @@ async function flood({ app, relay, user, arrivals, figure }) {
   const sent = performance.now();
   relay.push(user, { type: 'action.received', action: hug });
   const handled = await waitUpTo(() => holds(app, hug.id), 'the flood handled');
-  figure('handled', 'handled by the page', handled && performance.now() - sent, 'ms');
+  const heldAt = performance.now();
+  figure('handled', 'handled by the page', handled && heldAt - sent, 'ms');
   return {
     received: received.then((at) => at && at - sent),
+    // From when the benchmark saw the page hold the hug: 0 when it came before that.
+    afterHeld: received.then((at) => at && handled && Math.max(0, at - heldAt)),
     // The pet plays the hug once the flood's gestures are over; the next hug waits for it.
     before: () => shown,
   };
@@ -235,10 +239,12 @@ async function runCase(kase, { program, user }, relay, record, cpu, arrivals) {
   for (const role of ['main', 'web']) figure('cpu', `cpu ${role}`, result.used.byRole[role] ?? 0, '%');
   figure('memory', 'web memory at most, resident', peak.resident, 'MB');
   figure('memory', 'web memory at most, private dirty', peak.dirty, 'MB');
-  await result.arrived?.before?.();
+  const arrived = result.arrived ?? {};
+  await arrived.before?.();
   const hug = await hugTimes(app, relay, user, arrivals);
   figure('shown', 'hug shown on the pet', hug.shown, 'ms');
-  figure('received', 'hug "received" at the relay', result.arrived?.received ? await result.arrived.received : hug.received, 'ms');
+  figure('received', 'hug "received" at the relay', arrived.received ? await arrived.received : hug.received, 'ms');
+  if (arrived.afterHeld) figure('received', 'hug "received" at the relay after the page held it', await arrived.afterHeld, 'ms');
 }
 
 /**
