@@ -33,8 +33,8 @@ export class RequestFailure extends Error {
 
 /**
  * "received" acknowledgements waiting to go, oldest first and each id once,
- * and how many are out. Only ids of held actions wait: never more than the
- * page holds actions.
+ * and how many are out. An id whose action is no longer held is dropped at
+ * its turn, and whenever more ids wait than the page holds actions.
  */
 export interface AckQueue {
   waiting: Set<string>;
