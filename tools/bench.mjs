@@ -2,8 +2,10 @@
 // Figures of the real program next to a bare WebKitGTK program, measured in
 // one run so that a loaded machine shifts both: idle CPU of every process
 // (panel open and closed, pet showing, connected to the test relay), PSS,
-// start time, publish-to-render, long lists from the relay, a relay that lists
-// every letter ever read, one gesture's road,
+// start time, publish-to-render, long lists from the relay, what a relay out of
+// step can put in one message (every letter ever read, a chat message citing
+// 380,000 ids, a pet cared for under 380,000 keys) and a flood of 100,000
+// gestures, each next to an ordinary message, one gesture's road,
 // the relay transport next to a plain Beast client, and the longest main-loop
 // stall while settings and diagnostics are written on a slow disk, and the time
 // a SIGTERM takes with settings saves queued on that disk.
@@ -29,7 +31,7 @@ import readline from 'node:readline';
 import { promisify } from 'node:util';
 import { buildDir, descendants, processRole, root, startApp, startDisplay, waitFor, waitForPage, writeBackFiles, xWindows } from '../tests/e2e/harness.mjs';
 import { fileWriteRun, queuedSavesRun } from './bench/file-writes.mjs';
-import { hostileReadsRun } from './bench/hostile-reads.mjs';
+import { hostileReadsRun, relayArrivals } from './bench/hostile-reads.mjs';
 import { longListRun } from './bench/long-lists.mjs';
 import { benchLetter, benchLetters, benchState, relayToRender } from './bench/relay-state.mjs';
 import { startTestRelay } from './test-relay.mjs';
@@ -359,16 +361,15 @@ async function listRuns(display, relay) {
   }
 }
 
-async function readsRuns(display, relay) {
-  for (let n = 0; n < options.runs; n++) {
+async function readsRuns(display, relay, arrivals) {
+  const start = async () => {
+    // The relay takes the new program for the user the last one was.
+    await waitFor(() => !relay.users.some((u) => u.socket), { what: 'the last program off the relay' });
     const program = await startProgram(display, relay);
-    try {
-      const user = (await waitFor(() => relay.users.find((u) => u.socket), { what: 'the program on the relay' })).id;
-      await hostileReadsRun(program, relay, user, record, idleCpu);
-    } finally {
-      await program.app.stop();
-    }
-  }
+    const user = (await waitFor(() => relay.users.find((u) => u.socket), { what: 'the program on the relay' })).id;
+    return { program, user };
+  };
+  for (let n = 0; n < options.runs; n++) await hostileReadsRun(start, relay, record, idleCpu, arrivals);
 }
 
 // One gesture's road between two paired copies, hop by hop: its own script,
@@ -392,9 +393,9 @@ async function transportRuns() {
 
 writeBackFiles();
 console.log(`bench: ${options.runs} runs, settle ${options.settle} s, window ${options.window} s, ${os.cpus().length} cores, load ${os.loadavg().map((x) => x.toFixed(1)).join(' ')}`);
-/** Runs `part` with its own test relay and X display, and ends both. */
-async function withRelayAndDisplay(part) {
-  const relay = await startTestRelay({ port: 0 });
+/** Runs `part` with its own test relay (given `relayOptions`) and X display, and ends both. */
+async function withRelayAndDisplay(part, relayOptions = {}) {
+  const relay = await startTestRelay({ port: 0, ...relayOptions });
   const display = await startDisplay();
   try {
     await part(display, relay);
@@ -411,7 +412,10 @@ if (wanted.has('cpu') || wanted.has('start')) {
 }
 if (wanted.has('publish')) await withRelayAndDisplay(publishRuns);
 if (wanted.has('lists')) await withRelayAndDisplay(listRuns);
-if (wanted.has('reads')) await withRelayAndDisplay(readsRuns);
+if (wanted.has('reads')) {
+  const arrivals = relayArrivals();
+  await withRelayAndDisplay((display, relay) => readsRuns(display, relay, arrivals), { trace: arrivals.trace });
+}
 if (wanted.has('gesture')) await gestureRuns();
 if (wanted.has('transport')) await transportRuns();
 if (wanted.has('writes')) {

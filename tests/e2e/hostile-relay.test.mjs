@@ -285,3 +285,48 @@ describe('a misbehaving relay', () => {
       }));
   }
 });
+
+describe('a relay that floods the program with gestures', () => {
+  let display;
+  before(async () => {
+    display = await startDisplay();
+  });
+  after(async () => {
+    await display?.stop();
+  });
+
+  it('acknowledges a hug that follows 100,000 gestures after no more acknowledgements than the held gestures need', () =>
+    withPartner(display, async ({ copy, relay, me, partner }) => {
+      const pairId = (await copy.snapshot()).paired.id;
+      const at = Date.now();
+      for (let n = 0; n < 100_000; n++) {
+        relay.push(me, { type: 'action.received', action: { id: randomUUID(), pairId, kind: 'water', at, expires: at + 600_000 } });
+      }
+      const hug = randomUUID();
+      assert.equal((await partner.request({ op: 'action.send', id: hug, kind: 'hug' })).ok, true);
+      await copy.until((s) => s.actions.some((a) => a.id === hug), 'the hug held', 120_000);
+
+      // The program's "received" acknowledgements that reach the relay from then on, in order,
+      // until the hug's: at most the eight already out when it came, then the other gestures
+      // the page holds (it keeps 20).
+      const most = 8 + 19;
+      const isReceived = ({ user, message }) => user === me && message.op === 'action.ack' && message.phase === 'received';
+      const others = [];
+      let read = relay.log.length;
+      let acknowledged = relay.log.some((e) => isReceived(e) && e.message.id === hug);
+      await waitFor(
+        () => {
+          for (; read < relay.log.length && !acknowledged; read++) {
+            const entry = relay.log[read];
+            if (!isReceived(entry)) continue;
+            if (entry.message.id === hug) acknowledged = true;
+            else others.push(entry.message.id);
+          }
+          return acknowledged || others.length > most;
+        },
+        { what: "the hug's acknowledgement", timeout: 120_000, interval: 200 },
+      );
+      assert.ok(acknowledged && others.length <= most, `${others.length} acknowledgements went out after the hug came and before its own`);
+      await partner.next('action.ack', (m) => m.id === hug && m.phase === 'received');
+    }));
+});

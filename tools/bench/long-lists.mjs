@@ -36,13 +36,16 @@ function anonymousMb(mainPid) {
 
 const highest = (a, b) => Object.fromEntries([...new Set([...Object.keys(a), ...Object.keys(b)])].map((k) => [k, Math.max(a[k] ?? 0, b[k] ?? 0)]));
 
-/** Runs `work` while sampling the program's memory; resolves with its result and the highest samples. */
-async function withPeak(pid, work) {
-  let peak = anonymousMb(pid);
-  const sampler = setInterval(() => (peak = highest(peak, anonymousMb(pid))), SAMPLE_MS);
+/**
+ * Runs `work` while sampling `measure` (figures by name); resolves with its
+ * result and the highest sample of each figure.
+ */
+export async function withPeak(measure, work) {
+  let peak = measure();
+  const sampler = setInterval(() => (peak = highest(peak, measure())), SAMPLE_MS);
   try {
     const result = await work();
-    return { result, peak: highest(peak, anonymousMb(pid)) };
+    return { result, peak: highest(peak, measure()) };
   } finally {
     clearInterval(sampler);
   }
@@ -62,7 +65,7 @@ export async function longListRun(program, relay, user, record) {
     await relayToRender(app, relay, user, benchLetters(0), { changes: false });
     await sleep(2000);
     const before = anonymousMb(pid);
-    const { result, peak } = await withPeak(pid, () => relayToRender(app, relay, user, list.fill(user), { timeout: 120_000 }));
+    const { result, peak } = await withPeak(() => anonymousMb(pid), () => relayToRender(app, relay, user, list.fill(user), { timeout: 120_000 }));
     record(`lists: ${list.name} arrive, panel settled`, result.last, 'ms');
     record(`lists: ${list.name}, memory growth at most (margin ≤ 100)`, peak.all - before.all, 'MB');
     for (const role of Object.keys(before).filter((r) => r !== 'all')) {

@@ -31,15 +31,18 @@ export class RequestFailure extends Error {
   }
 }
 
-/** "received" acknowledgements waiting to go, oldest first from `next`, and how many are out. */
+/**
+ * "received" acknowledgements waiting to go, oldest first and each id once,
+ * and how many are out. An id whose action is no longer held is dropped at
+ * its turn, and whenever more ids wait than the page holds actions.
+ */
 export interface AckQueue {
-  waiting: string[];
-  next: number;
+  waiting: Set<string>;
   sending: number;
 }
 
 export function emptyAckQueue(): AckQueue {
-  return { waiting: [], next: 0, sending: 0 };
+  return { waiting: new Set(), sending: 0 };
 }
 
 /**
