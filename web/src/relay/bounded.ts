@@ -84,7 +84,8 @@ export function latestOf<T extends z.ZodType>(item: T, count: number) {
   return bounded(schema, 'list', item, count);
 }
 
-function isMap(value: unknown): value is Record<string, unknown> {
+/** A JSON object: not null, not a list. */
+export function isMap(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 

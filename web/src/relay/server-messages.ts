@@ -20,7 +20,7 @@ import {
   TASK_SHARES_KEPT,
   TASK_TURNS_KEPT,
 } from './limits';
-import { entriesNamed, latestOf, listOf, mapOf, newestOf } from './bounded';
+import { entriesNamed, isMap, latestOf, listOf, mapOf, newestOf } from './bounded';
 import {
   chatMessageSchema,
   gameSchema,
@@ -94,9 +94,9 @@ function withCareOfThePair(state: unknown): unknown {
   const room = member(state, 'room');
   const pet = member(room, 'pet');
   const care = member(pet, 'care');
-  if (typeof care !== 'object' || care === null || Array.isArray(care)) return state;
+  if (!isMap(care)) return state;
   const users = [member(room, 'self'), member(member(state, 'paired'), 'peerId'), member(pet, 'creator')];
-  const kept = entriesNamed(care as Record<string, unknown>, users, CARE_USERS_KEPT);
+  const kept = entriesNamed(care, users, CARE_USERS_KEPT);
   if (kept === care) return state;
   return { ...(state as object), room: { ...(room as object), pet: { ...(pet as object), care: kept } } };
 }
