@@ -187,12 +187,25 @@ describe('what reading a collection from the relay costs', () => {
     );
   });
 
+  it('the indices of the newest times are those of every time sorted, whatever the list', () => {
+    const times = fc.array(fc.oneof(fc.integer({ min: 0, max: 6 }), fc.constant(-Infinity)), { maxLength: 60 });
+    fc.assert(
+      fc.property(times, fc.integer({ min: 0, max: 20 }), (ts, most) => {
+        const sorted = ts.map((_, i) => i).sort((a, b) => (ts[b] === ts[a] ? b - a : ts[b] > ts[a] ? 1 : -1));
+        expect(newestIndices(ts, most)).toEqual(sorted.slice(0, most));
+      }),
+    );
+  });
+
   it.each<[string, number[], number, number[]]>([
     ['fewer than asked: all, newest first', [3, 1, 2], 5, [0, 2, 1]],
     ['the newest few', [5, 9, 1, 7, 3], 2, [1, 3]],
     ['of equal times the later first', [4, 4, 4, 4], 3, [3, 2, 1]],
     ['none asked', [1, 2], 0, []],
     ['items without a time last', [-Infinity, 2, -Infinity, 1], 3, [1, 3, 2]],
+    ['more than asked, oldest first', [1, 2, 3, 4, 5, 6], 2, [5, 4]],
+    ['more than asked, newest first', [6, 5, 4, 3, 2, 1], 2, [0, 1]],
+    ['more than asked, the oldest kept time shared', [2, 5, 2, 1, 2, 5], 3, [5, 1, 4]],
   ])('the indices of the newest times: %s', (_name, times, most, indices) => {
     expect(newestIndices(times, most)).toEqual(indices);
   });

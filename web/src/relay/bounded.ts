@@ -82,40 +82,49 @@ function timeOf(value: unknown): number {
 }
 
 /**
+ * The `k`th largest of `values` (0 for the largest), found in a time that grows with their
+ * number alone: a pivot at random and three parts, so that neither a list that is sorted nor
+ * one of equal values costs more.
+ */
+function largest(values: Float64Array, k: number): number {
+  let lo = 0;
+  let hi = values.length - 1;
+  for (;;) {
+    const pivot = values[lo + Math.floor(Math.random() * (hi - lo + 1))];
+    // [lo, above) > pivot, [above, i) == pivot, (below, hi] < pivot
+    let above = lo;
+    let below = hi;
+    for (let i = lo; i <= below; ) {
+      const v = values[i];
+      if (v > pivot) {
+        values[i++] = values[above];
+        values[above++] = v;
+      } else if (v < pivot) {
+        values[i] = values[below];
+        values[below--] = v;
+      } else i++;
+    }
+    if (k < above) hi = above - 1;
+    else if (k <= below) return pivot;
+    else lo = below + 1;
+  }
+}
+
+/**
  * The indices of the `most` newest of `times`, newest first; of two with the same time the
- * later index is the newer. A heap of `most` keeps it to one pass over a long list.
+ * later index is the newer. One pass finds the oldest time kept, one more the indices: a
+ * list of any length or order costs no more than a few passes over it.
  */
 export function newestIndices(times: readonly number[], most: number): number[] {
-  // a is older than b
-  const older = (a: number, b: number) => times[a] < times[b] || (times[a] === times[b] && a < b);
-  const heap: number[] = []; // the oldest of the kept at its root
-  const down = (at: number) => {
-    for (;;) {
-      const l = 2 * at + 1;
-      const r = l + 1;
-      let least = at;
-      if (l < heap.length && older(heap[l], heap[least])) least = l;
-      if (r < heap.length && older(heap[r], heap[least])) least = r;
-      if (least === at) return;
-      [heap[at], heap[least]] = [heap[least], heap[at]];
-      at = least;
-    }
-  };
-  for (let i = 0; i < times.length && most > 0; i++) {
-    if (heap.length < most) {
-      heap.push(i);
-      for (let at = heap.length - 1; at > 0; ) {
-        const up = (at - 1) >> 1;
-        if (!older(heap[at], heap[up])) break;
-        [heap[at], heap[up]] = [heap[up], heap[at]];
-        at = up;
-      }
-    } else if (older(heap[0], i)) {
-      heap[0] = i;
-      down(0);
-    }
-  }
-  return heap.sort((a, b) => (older(a, b) ? 1 : older(b, a) ? -1 : 0));
+  const newestFirst = (a: number, b: number) => times[b] - times[a] || b - a;
+  if (times.length <= most) return times.map((_, i) => i).sort(newestFirst);
+  if (most <= 0) return [];
+  const oldestKept = largest(Float64Array.from(times), most - 1);
+  const kept: number[] = [];
+  for (let i = 0; i < times.length; i++) if (times[i] > oldestKept) kept.push(i);
+  // Of those at the oldest time kept, the latest in the list.
+  for (let i = times.length - 1; i >= 0 && kept.length < most; i--) if (times[i] === oldestKept) kept.push(i);
+  return kept.sort(newestFirst);
 }
 
 /**
