@@ -147,31 +147,81 @@ describe('two copies in daily use: pasting, sending, scrolling, isolating and lo
     assert.deepEqual(await chatTexts(a), ['双击只发一次', '第二条']);
   });
 
-  test('text typed just before "发送" is clicked goes out whole, while the page is slow to take each key', async () => {
-    const field = '#room textarea[aria-label="聊天内容"]';
+  const composer = '#room textarea[aria-label="聊天内容"]';
+  /**
+   * Types `text` into the chat composer by the real keyboard and clicks "发送" straight after the
+   * last key. Answers where the relay's log stood before and when the click was made.
+   */
+  async function typeAndSend(copy, text) {
     const send = '#room .room-composer button[type=submit]';
+    await copy.page(`document.querySelector('${composer}').scrollIntoView({ block: 'center' }); return true;`);
+    // The field holds a letter already, so "发送" is enabled before the typing starts.
+    await copy.fill(composer, text[0]);
+    await pointAt(copy, send);
+    await copy.page(`const f = document.querySelector('${composer}'); f.focus(); return document.activeElement === f;`);
+    await keys(copy, 'windowfocus', '--sync', await copy.windowId());
+    const before = pair.relay.log.length;
+    // The rest of the keys 5 ms apart, then the click straight after them.
+    await keys(copy, 'type', '--delay', '5', text.slice(1));
+    const clicked = Date.now();
+    await keys(copy, 'click', '1');
+    return { before, clicked };
+  }
+  /** Waits for the chat message `copy` sent after `before` at the relay. */
+  const chatAtRelay = (copy, before, text, { timeout = 15000 } = {}) =>
+    waitFor(() => pair.relay.log.slice(before).find((e) => e.user === copy.id && e.message.op === 'chat.send')?.message, {
+      what: `the chat message of "${text}" at the relay`,
+      interval: 10,
+      timeout,
+    });
+  const composerCleared = (copy) =>
+    waitFor(async () => (await copy.page(`return document.querySelector('${composer}').value`)) === '', { what: 'the composer cleared by the echo' });
+
+  test('text typed just before "发送" is clicked goes out whole, while the page is slow to take each key', async () => {
     // As on a loaded computer: the page takes 20 ms over each key, so the keys queue up behind it.
     await a.page(`window.__slowKeys = () => { const end = performance.now() + 20; while (performance.now() < end); }; addEventListener('keydown', window.__slowKeys, true); return true;`);
     try {
       for (const text of ['b1 from the keyboard', 'plain after typing']) {
-        await a.page(`document.querySelector('${field}').scrollIntoView({ block: 'center' }); return true;`);
-        // The field holds a letter already, so "发送" is enabled before the typing starts.
-        await a.fill(field, text[0]);
-        await pointAt(a, send);
-        await a.page(`const f = document.querySelector('${field}'); f.focus(); return document.activeElement === f;`);
-        await keys(a, 'windowfocus', '--sync', await a.windowId());
-        const before = pair.relay.log.length;
-        // The rest of the keys 5 ms apart, then the click straight after them.
-        await keys(a, 'type', '--delay', '5', text.slice(1));
-        await keys(a, 'click', '1');
-        const sent = await waitFor(() => pair.relay.log.slice(before).find((e) => e.user === a.id && e.message.op === 'chat.send')?.message, {
-          what: `the chat message of "${text}" at the relay`,
-        });
-        assert.equal(sent.text, text);
-        await waitFor(async () => (await a.page(`return document.querySelector('${field}').value`)) === '', { what: 'the composer cleared by the echo' });
+        const { before } = await typeAndSend(a, text);
+        assert.equal((await chatAtRelay(a, before, text)).text, text);
+        await composerCleared(a);
       }
     } finally {
       await a.page(`removeEventListener('keydown', window.__slowKeys, true); return true;`);
+    }
+  });
+
+  test('a marker key the page never hears holds back no later "发送"', async (t) => {
+    // As an input method taking a key may: the first marker's press and release stop before the
+    // page hears them. B has sent nothing from its composer yet, so the page's own listener, added
+    // with its first send, comes after this one.
+    await b.page(`
+      window.__swallowed = [];
+      window.__swallow = (e) => {
+        if (!(e.ctrlKey && e.altKey && e.shiftKey && /^F(1[3-9]|20)$/.test(e.key))) return;
+        const heard = window.__swallowed;
+        const firstPress = heard.length === 0 && e.type === 'keydown';
+        const itsRelease = heard.length === 1 && e.type === 'keyup' && heard[0] === 'keydown ' + e.key;
+        if (!firstPress && !itsRelease) return;
+        e.preventDefault();
+        e.stopImmediatePropagation();
+        heard.push(e.type + ' ' + e.key);
+      };
+      addEventListener('keydown', window.__swallow, true);
+      addEventListener('keyup', window.__swallow, true);
+      return true;`);
+    try {
+      for (const [i, text] of ['lost marker first', 'lost marker second', 'lost marker third'].entries()) {
+        const { before, clicked } = await typeAndSend(b, text);
+        // The first send waits out its lost marker; each later one has a marker of its own.
+        const sent = await chatAtRelay(b, before, text, { timeout: i === 0 ? 15000 : 2500 });
+        t.diagnostic(`"${text}": ${Date.now() - clicked} ms from the click to the relay`);
+        assert.equal(sent.text, text);
+        await composerCleared(b);
+      }
+      assert.equal((await b.page('return window.__swallowed')).length, 2, 'one marker press and release swallowed');
+    } finally {
+      await b.page(`removeEventListener('keydown', window.__swallow, true); removeEventListener('keyup', window.__swallow, true); return true;`);
     }
   });
 

@@ -75,7 +75,7 @@ describe('native state, menus and window events', () => {
 
   it('puts its key marker behind every key typed before the click that asks for it, however slow the page', async () => {
     const env = { ...process.env, DISPLAY: display.name };
-    // A field and a button of the test's own at the top of the panel; the button asks for the
+    // A field and a button of the test's own at the top of the panel; the button asks for a
     // marker as the chat's "发送" does, and the page takes 30 ms over each key, so keys queue up.
     const box = await app.door.eval(
       'panel',
@@ -84,7 +84,7 @@ describe('native state, menus and window events', () => {
       b.textContent = 'mark';
       b.style.cssText = 'position: fixed; left: 0; top: 0; width: 120px; height: 40px; z-index: 99';
       b.addEventListener('mousedown', (e) => e.preventDefault());
-      b.addEventListener('click', () => void window.__LUMOTH_INTERNALS__.builtin('window_key_marker', {}));
+      b.addEventListener('click', () => void window.__LUMOTH_INTERNALS__.builtin('window_key_marker', { key: 'F17' }));
       window.__keys = [];
       window.__slowKeys = (e) => {
         window.__keys.push(e.ctrlKey && e.altKey && e.shiftKey ? 'marker ' + e.key : e.key);
@@ -108,8 +108,41 @@ describe('native state, menus and window events', () => {
       },
       { what: 'the marker in the panel' },
     );
-    assert.deepEqual(keys, [...'abcdefghijkl', 'marker F20']);
+    assert.deepEqual(keys, [...'abcdefghijkl', 'marker F17']);
     await app.door.eval('panel', `removeEventListener('keydown', window.__slowKeys, true); document.body.firstChild.remove(); document.body.firstChild.remove(); return true;`);
+  });
+
+  it('gives the page each marker key it names, as that key, and refuses any other name', async () => {
+    const names = ['F13', 'F14', 'F15', 'F16', 'F17', 'F18', 'F19', 'F20'];
+    // F21 to F24 too: the page would hear them as "Unidentified".
+    const refused = [{ key: 'F12' }, { key: 'F21' }, { key: 'F24' }, { key: 'f13' }, { key: 'Return' }, { key: 13 }, {}];
+    const answers = await app.door.eval(
+      'panel',
+      `window.__markers = [];
+      window.__hearMarkers = (e) => {
+        e.preventDefault();
+        window.__markers.push(e.type + ' ' + (e.ctrlKey && e.altKey && e.shiftKey ? 'Control+Alt+Shift+' : '') + e.key);
+      };
+      addEventListener('keydown', window.__hearMarkers, true);
+      addEventListener('keyup', window.__hearMarkers, true);
+      const ask = (args) => window.__LUMOTH_INTERNALS__.builtin('window_key_marker', args).then(() => 'queued', (e) => String(e));
+      const answers = [];
+      for (const key of ${JSON.stringify(names)}) answers.push(await ask({ key }));
+      for (const args of ${JSON.stringify(refused)}) answers.push(await ask(args));
+      return answers;`,
+    );
+    const refusal = 'window_key_marker: the key must be one of F13 to F20';
+    assert.deepEqual(answers, [...names.map(() => 'queued'), ...refused.map(() => refusal)]);
+    const markers = () => app.door.eval('panel', 'return window.__markers');
+    // What came by then, when not all: the comparison below names what is missing.
+    const heard = await waitFor(async () => ((await markers()).length >= 2 * names.length ? markers() : null), {
+      what: 'every marker in the panel',
+    }).catch(markers);
+    assert.deepEqual(
+      heard,
+      names.flatMap((key) => [`keydown Control+Alt+Shift+${key}`, `keyup Control+Alt+Shift+${key}`]),
+    );
+    await app.door.eval('panel', `removeEventListener('keydown', window.__hearMarkers, true); removeEventListener('keyup', window.__hearMarkers, true); return true;`);
   });
 
   it('toggles click-through with Control+Shift+I and saves it', async () => {

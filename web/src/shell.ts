@@ -65,9 +65,9 @@ export function startDragging(): Promise<void> {
   return required().builtin('window_start_dragging', {}) as Promise<void>;
 }
 
-/** Puts a marker key (F20 with Control, Alt and Shift) behind the keys this window's view has been given so far. */
-export function keyMarker(): Promise<void> {
-  return required().builtin('window_key_marker', {}) as Promise<void>;
+/** Puts the marker key `key` (F13 to F20, with Control, Alt and Shift) behind the keys this window's view has been given so far. */
+export function keyMarker(key: string): Promise<void> {
+  return required().builtin('window_key_marker', { key }) as Promise<void>;
 }
 
 export function appVersion(): Promise<string> {

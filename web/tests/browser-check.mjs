@@ -196,11 +196,11 @@ export function fakeShellScript({ nativeInfo, snapshot, drafts }) {
       if (cmd === 'pet_menu' && window.__menuFails) throw '无法弹出菜单';
       return null;
     },
-    builtin: async (cmd) => {
+    builtin: async (cmd, args) => {
       // The shell's key marker, behind every key the page has been given: here they all are already.
       if (cmd === 'window_key_marker') {
         for (const type of ['keydown', 'keyup']) {
-          window.dispatchEvent(new KeyboardEvent(type, { key: 'F20', ctrlKey: true, altKey: true, shiftKey: true, cancelable: true }));
+          window.dispatchEvent(new KeyboardEvent(type, { key: args.key, ctrlKey: true, altKey: true, shiftKey: true, cancelable: true }));
         }
       }
       return null;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/marker_keys.hpp"
 #include "core/update/process_control.hpp"
 #include "core/update/update_service.hpp"
 #include "shell/gtk/navigation.hpp"
@@ -159,7 +160,9 @@ Expected<Json> CommandChannel::builtin(const std::string &label, const std::stri
     return started ? Expected<Json>(Json(nullptr)) : Expected<Json>(fail(started.error()));
   }
   if (cmd == "window_key_marker") {
-    Status queued = queue_key_marker(views_.at(label));
+    Expected<std::size_t> key = marker_key(args);
+    if (!key) return fail(key.error());
+    Status queued = queue_key_marker(views_.at(label), *key);
     return queued ? Expected<Json>(Json(nullptr)) : Expected<Json>(fail(queued.error()));
   }
   if (cmd == "app_version") return Json(config_.version);

@@ -129,7 +129,8 @@ void end_press(PageWindow &page) {
   gdk_event_free(release);
 }
 
-Status queue_key_marker(WebKitWebView *view) {
+Status queue_key_marker(WebKitWebView *view, std::size_t which) {
+  if (which >= std::size(kKeyMarkers)) return fail("no such marker key");
   GtkWidget *widget = GTK_WIDGET(view);
   GdkWindow *window = gtk_widget_get_window(widget);
   if (!window) return fail("the view is not realized");
@@ -139,7 +140,7 @@ Status queue_key_marker(WebKitWebView *view) {
     event->key.window = GDK_WINDOW(g_object_ref(window));
     event->key.send_event = TRUE;
     event->key.time = GDK_CURRENT_TIME;
-    event->key.keyval = kKeyMarker;
+    event->key.keyval = kKeyMarkers[which];
     event->key.state = kKeyMarkerState;
     if (keyboard) gdk_event_set_device(event, keyboard);
     // Straight to the view: the window's accelerators and focus play no part.

@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
 
 #include "core/config.hpp"
 #include "core/expected.hpp"
+#include "core/marker_keys.hpp"
 
 namespace lumoth::gtk {
 
@@ -64,15 +66,18 @@ void end_press(PageWindow &page);
 // WebKitGTK hands a view's key presses and its pointer presses to the page in
 // two queues of their own, each waiting for the page to take the one before:
 // a click made right after typing can reach the page before the last keys.
-// This gives the view a press and release of the marker behind every key it
-// has been given, so that the page knows every earlier key has reached it once
-// the marker does. GTK has handed over every key that came before the click
-// the page answers, since it takes X events in order. The marker is F20 with
-// Control, Alt and Shift held: a key WebKit names, pressed so by no one.
-inline constexpr guint kKeyMarker = GDK_KEY_F20;
+// This gives the view a press and release of marker key `which` (of
+// kMarkerKeys) behind every key it has been given, so that the page knows
+// every earlier key has reached it once the marker does. GTK has handed over
+// every key that came before the click the page answers, since it takes X
+// events in order. The markers are F13 to F20 with Control, Alt and Shift
+// held: keys WebKit names, pressed so by no one.
+inline constexpr guint kKeyMarkers[] = {GDK_KEY_F13, GDK_KEY_F14, GDK_KEY_F15, GDK_KEY_F16,
+                                        GDK_KEY_F17, GDK_KEY_F18, GDK_KEY_F19, GDK_KEY_F20};
+static_assert(std::size(kKeyMarkers) == kMarkerKeys.size());
 inline constexpr GdkModifierType kKeyMarkerState =
     static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SHIFT_MASK);
-Status queue_key_marker(WebKitWebView *view);
+Status queue_key_marker(WebKitWebView *view, std::size_t which);
 
 // Lets pointer input through the window, or not, as `page.ignore_pointer` says.
 void apply_input_shape(PageWindow &page);

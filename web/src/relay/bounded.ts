@@ -1,60 +1,78 @@
-// Every list and map that arrives from the relay is read through one of these helpers, each
-// with the number of items it keeps: whatever a relay sends, one message then costs the
-// pages no more than the bound allows, and every publish carries no more than that to both
-// pages. `unboundedCollections` finds a collection in a schema that escapes the rule.
+// Every list, map and text that arrives from the relay is read with a bound: the lists and
+// maps through the helpers below, each with the number of items it keeps and examining no
+// more than a small multiple of that, the texts with a longest length. Whatever a relay
+// sends, one message then costs the pages little more than parsing its text, and every
+// publish carries no more than the bounds to both pages. `unboundedCollections` finds what
+// in a schema escapes the rule.
 import { z } from 'zod';
 
-/** What a bounded collection keeps at most, and the schema each of its items is read with. */
-export interface CollectionBound {
-  kind: 'list' | 'map';
-  count: number;
-  items: z.ZodType;
-}
+/** What a schema made here bounds: a collection with what it keeps, a cut text, or a wrapped schema. */
+export type Bound =
+  | { kind: 'list' | 'map'; count: number; items: z.ZodType; keys?: z.ZodType }
+  | { kind: 'text'; count: number }
+  | { kind: 'wrap'; inner: z.ZodType };
 
 /** The schemas that the helpers below made, each with its bound. */
-const boundedCollections = new WeakMap<z.ZodType, CollectionBound>();
+const bounds = new WeakMap<z.ZodType, Bound>();
 
 /** The bound of a schema made by the helpers below; undefined for any other schema. */
-export function collectionBound(schema: z.ZodType): CollectionBound | undefined {
-  return boundedCollections.get(schema);
+export function boundOf(schema: z.ZodType): Bound | undefined {
+  return bounds.get(schema);
 }
 
-function bounded<S extends z.ZodType>(schema: S, kind: CollectionBound['kind'], items: z.ZodType, count: number): S {
-  if (!Number.isSafeInteger(count) || count < 0) throw new RangeError(`a collection's bound must be a count, not ${count}`);
-  boundedCollections.set(schema, { kind, count, items });
+function owned<S extends z.ZodType>(schema: S, bound: Bound): S {
+  if (bound.kind !== 'wrap' && (!Number.isSafeInteger(bound.count) || bound.count < 0)) {
+    throw new RangeError(`a bound must be a count, not ${bound.count}`);
+  }
+  bounds.set(schema, bound);
   return schema;
 }
 
+// Not z.array: it would copy every item of a list of any length before the bound applies.
+const list = z.unknown().refine((v): v is unknown[] => Array.isArray(v), 'expected a list');
+
 /**
- * The first `count` items that pass `item`, in their order; later ones are not even
- * checked. For lists whose order says nothing of their age.
+ * How many items a helper that keeps `count` examines at most: as many again for items that
+ * fail their check, and a few more so that a short list with some kinds this copy does not
+ * know yet still gives what it holds. Past that a list is hostile or broken, and reading
+ * every item of it would cost seconds where its text took a fraction of one to parse.
+ */
+export function examinedFor(count: number): number {
+  return 2 * count + 16;
+}
+
+/**
+ * The first `count` items that pass `item`, in their order, of the first `examinedFor(count)`;
+ * later ones are not even checked. For lists whose order says nothing of their age.
  */
 export function listOf<T extends z.ZodType>(item: T, count: number) {
-  const schema = z.array(z.unknown()).transform((items) => {
+  const schema = list.transform((items) => {
     const kept: z.output<T>[] = [];
-    for (let i = 0; i < items.length && kept.length < count; i++) {
+    const end = Math.min(items.length, examinedFor(count));
+    for (let i = 0; i < end && kept.length < count; i++) {
       const r = item.safeParse(items[i]);
       if (r.success) kept.push(r.data as z.output<T>);
     }
     return kept;
   });
-  return bounded(schema, 'list', item, count);
+  return owned(schema, { kind: 'list', count, items: item });
 }
 
 /**
- * The newest `count` items that pass `item`, in their order; older ones are not even
- * checked. The list's last item is its newest.
+ * The newest `count` items that pass `item`, in their order, of the newest
+ * `examinedFor(count)`; older ones are not even checked. The list's last item is its newest.
  */
 export function newestOf<T extends z.ZodType>(item: T, count: number) {
-  const schema = z.array(z.unknown()).transform((items) => {
+  const schema = list.transform((items) => {
     const kept: z.output<T>[] = [];
-    for (let i = items.length - 1; i >= 0 && kept.length < count; i--) {
+    const end = Math.max(0, items.length - examinedFor(count));
+    for (let i = items.length - 1; i >= end && kept.length < count; i--) {
       const r = item.safeParse(items[i]);
       if (r.success) kept.push(r.data as z.output<T>);
     }
     return kept.reverse();
   });
-  return bounded(schema, 'list', item, count);
+  return owned(schema, { kind: 'list', count, items: item });
 }
 
 /** An item's `at` when it is a finite number; items without one come last. */
@@ -64,24 +82,59 @@ function timeOf(value: unknown): number {
 }
 
 /**
- * The `count` items that pass `item` with the latest `at`, in the list's order; of two
- * with the same time the later in the list is the newer. For lists whose order says
- * nothing of their age (a relay may list the newest first); items older than the kept
- * ones are not even checked.
+ * The indices of the `most` newest of `times`, newest first; of two with the same time the
+ * later index is the newer. A heap of `most` keeps it to one pass over a long list.
+ */
+export function newestIndices(times: readonly number[], most: number): number[] {
+  // a is older than b
+  const older = (a: number, b: number) => times[a] < times[b] || (times[a] === times[b] && a < b);
+  const heap: number[] = []; // the oldest of the kept at its root
+  const down = (at: number) => {
+    for (;;) {
+      const l = 2 * at + 1;
+      const r = l + 1;
+      let least = at;
+      if (l < heap.length && older(heap[l], heap[least])) least = l;
+      if (r < heap.length && older(heap[r], heap[least])) least = r;
+      if (least === at) return;
+      [heap[at], heap[least]] = [heap[least], heap[at]];
+      at = least;
+    }
+  };
+  for (let i = 0; i < times.length && most > 0; i++) {
+    if (heap.length < most) {
+      heap.push(i);
+      for (let at = heap.length - 1; at > 0; ) {
+        const up = (at - 1) >> 1;
+        if (!older(heap[at], heap[up])) break;
+        [heap[at], heap[up]] = [heap[up], heap[at]];
+        at = up;
+      }
+    } else if (older(heap[0], i)) {
+      heap[0] = i;
+      down(0);
+    }
+  }
+  return heap.sort((a, b) => (older(a, b) ? 1 : older(b, a) ? -1 : 0));
+}
+
+/**
+ * The `count` items that pass `item` with the latest `at`, in the list's order, of the
+ * `examinedFor(count)` latest; of two with the same time the later in the list is the newer.
+ * For lists whose order says nothing of their age (a relay may list the newest first); older
+ * items are not even checked.
  */
 export function latestOf<T extends z.ZodType>(item: T, count: number) {
-  const schema = z.array(z.unknown()).transform((items) => {
-    const times = items.map(timeOf);
-    const newestFirst = items.map((_, i) => i).sort((a, b) => times[b] - times[a] || b - a);
+  const schema = list.transform((items) => {
     const kept = new Map<number, z.output<T>>();
-    for (const i of newestFirst) {
+    for (const i of newestIndices(items.map(timeOf), examinedFor(count))) {
       if (kept.size >= count) break;
       const r = item.safeParse(items[i]);
       if (r.success) kept.set(i, r.data as z.output<T>);
     }
     return [...kept.keys()].sort((a, b) => a - b).map((i) => kept.get(i) as z.output<T>);
   });
-  return bounded(schema, 'list', item, count);
+  return owned(schema, { kind: 'list', count, items: item });
 }
 
 /** A JSON object: not null, not a list. */
@@ -90,41 +143,115 @@ export function isMap(value: unknown): value is Record<string, unknown> {
 }
 
 /**
- * A map (a JSON object) of the first `count` entries whose values pass `value`, in the
- * map's order; later ones are not even checked. A map whose views look up particular keys
- * has those entries put first by `entriesNamed` before this bound applies.
+ * A map (a JSON object) of the first `count` entries whose keys pass `key` and whose values
+ * pass `value`, in the map's order, of its first `examinedFor(count)`; later ones are not even
+ * checked. A map whose views look up particular keys has those entries picked first by
+ * `namedEntriesFirst` before this bound applies.
  */
-export function mapOf<T extends z.ZodType>(value: T, count: number) {
+export function mapOf<K extends z.ZodType<string>, T extends z.ZodType>(key: K, value: T, count: number) {
   // Not z.record: it would copy every entry of a map of any size before the bound applies.
   const schema = z
     .unknown()
     .refine(isMap, 'expected an object')
     .transform((map) => {
       const kept: Array<[string, z.output<T>]> = [];
-      for (const key in map as Record<string, unknown>) {
-        if (kept.length >= count) break;
-        if (!Object.hasOwn(map as object, key)) continue;
-        const r = value.safeParse((map as Record<string, unknown>)[key]);
-        if (r.success) kept.push([key, r.data as z.output<T>]);
+      let examined = 0;
+      const most = examinedFor(count);
+      for (const name in map as Record<string, unknown>) {
+        if (kept.length >= count || examined >= most) break;
+        if (!Object.hasOwn(map as object, name)) continue;
+        examined++;
+        if (!key.safeParse(name).success) continue;
+        const r = value.safeParse((map as Record<string, unknown>)[name]);
+        if (r.success) kept.push([name, r.data as z.output<T>]);
       }
       // As own entries, "__proto__" included.
       return Object.fromEntries(kept) as Record<string, z.output<T>>;
     });
-  return bounded(schema, 'map', value, count);
+  return owned(schema, { kind: 'map', count, items: value, keys: key });
 }
 
 /**
- * `map` itself while it holds at most `count` entries; past that, only its own entries
- * under `keys` (those that are texts), each once, in the order of `keys`. What a view looks
- * up then stays, whatever else the map holds and wherever it holds it.
+ * `map` itself while it holds at most `count` entries; past that, its own entries under the
+ * first `count` of `keys` that it holds (those that are texts), each once. What a view looks
+ * up then stays, in the order of `keys`, whatever else the map holds and wherever it holds it.
  */
 export function entriesNamed(map: Record<string, unknown>, keys: readonly unknown[], count: number): Record<string, unknown> {
   let size = 0;
   for (const key in map) if (Object.hasOwn(map, key) && ++size > count) break;
   if (size <= count) return map;
+  // An object lists keys that look like integers first, so the choice is made here, on the
+  // names, and the result holds no more than the bound that reads it.
   const named = new Map<string, unknown>();
-  for (const key of keys) if (typeof key === 'string' && Object.hasOwn(map, key)) named.set(key, map[key]);
+  for (const key of keys) {
+    if (named.size >= count) break;
+    if (typeof key === 'string' && Object.hasOwn(map, key)) named.set(key, map[key]);
+  }
   return Object.fromEntries(named);
+}
+
+/** Where, in a message, a map stands and the keys its views look up. */
+export interface NamedEntries {
+  /** The members leading from the message to the map. */
+  map: readonly string[];
+  /** The members leading to each key, in the order they are kept. */
+  keys: ReadonlyArray<readonly string[]>;
+  count: number;
+}
+
+/** The value at `path` in `value`, undefined where a step is no object. */
+function at(value: unknown, path: readonly string[]): unknown {
+  let here = value;
+  for (const name of path) here = isMap(here) && Object.hasOwn(here, name) ? here[name] : undefined;
+  return here;
+}
+
+/** `value` with the object at `path` replaced by `leaf`; the objects on the way are copied, not changed. */
+function replaced(value: Record<string, unknown>, path: readonly string[], leaf: unknown): Record<string, unknown> {
+  const [name, ...rest] = path;
+  const next = rest.length === 0 ? leaf : replaced(value[name] as Record<string, unknown>, rest, leaf);
+  return { ...value, [name]: next };
+}
+
+/**
+ * `schema`, reading a message whose map at `named.map`, when it is past its bound, is first
+ * cut to the entries named by the message's own members at `named.keys` (`entriesNamed`).
+ * The names stand at different levels of the message, so no schema below it sees them all.
+ */
+export function namedEntriesFirst<S extends z.ZodType>(named: NamedEntries, schema: S) {
+  const pick = (message: unknown) => {
+    const map = at(message, named.map);
+    if (!isMap(map)) return message;
+    const kept = entriesNamed(
+      map,
+      named.keys.map((path) => at(message, path)),
+      named.count,
+    );
+    return kept === map ? message : replaced(message as Record<string, unknown>, named.map, kept);
+  };
+  return owned(z.preprocess(pick, schema), { kind: 'wrap', inner: schema });
+}
+
+/** `schema`, with null read as absent. */
+export function absentWhenNull<S extends z.ZodType>(schema: S) {
+  const wrapped = schema
+    .nullable()
+    .optional()
+    .transform((v) => v ?? undefined);
+  return owned(wrapped, { kind: 'wrap', inner: schema });
+}
+
+/**
+ * A text cut to its first `max` UTF-16 code units (never inside a pair of surrogates), for
+ * texts whose record the user still needs when a relay sends them too long.
+ */
+export function textCutTo(max: number) {
+  const schema = z.string().transform((s) => {
+    if (s.length <= max) return s;
+    const end = max > 0 && /[\uD800-\uDBFF]/.test(s[max - 1]) ? max - 1 : max;
+    return s.slice(0, end);
+  });
+  return owned(schema, { kind: 'text', count: max });
 }
 
 type Def = {
@@ -134,39 +261,23 @@ type Def = {
 };
 const defOf = (schema: z.ZodType) => (schema as unknown as { _zod: { def: Def } })._zod.def;
 
-// A limit on its length that makes a longer collection fail its check.
+// A limit on its length that makes a longer collection or text fail its check.
 const sizeChecks = new Set(['max_length', 'length_equals', 'max_size', 'size_equals']);
 const hasSizeCheck = (def: Def) => (def.checks ?? []).some((c) => sizeChecks.has(c._zod.def.check));
 
-// Kinds that hold no other schema.
-const leaves = new Set([
-  'string',
-  'number',
-  'int',
-  'boolean',
-  'bigint',
-  'symbol',
-  'null',
-  'undefined',
-  'void',
-  'never',
-  'date',
-  'nan',
-  'enum',
-  'literal',
-  'template_literal',
-  'transform',
-]);
+// Kinds that hold no other schema and take no more than their own check allows.
+const leaves = new Set(['number', 'int', 'boolean', 'bigint', 'symbol', 'null', 'undefined', 'void', 'never', 'date', 'nan', 'enum', 'literal']);
 // Kinds that wrap one schema and take no more than it does.
 const wrappers = new Set(['optional', 'nullable', 'default', 'prefault', 'nonoptional', 'catch', 'readonly', 'success']);
 
 /**
- * The paths in `schema` (starting from `path`) of every list or map that neither fails
+ * The paths in `schema` (starting from `path`) of every list, map or text that neither fails
  * past a length limit (a max or exact length) nor is made by the helpers above, and of every
  * value that takes anything (unknown, any), collections included. A schema kind this walk
- * does not know makes it throw rather than pass over what it cannot see into.
+ * does not know, and a transform or preprocess that the helpers above did not make, make it
+ * throw rather than pass over what it cannot see into.
  */
-export function unboundedCollections(schema: z.ZodType, path: string): string[] {
+export function unboundedValues(schema: z.ZodType, path: string): string[] {
   const found: string[] = [];
   const open = new Set<z.ZodType>();
   const walk = (s: z.ZodType, at: string): void => {
@@ -177,14 +288,25 @@ export function unboundedCollections(schema: z.ZodType, path: string): string[] 
     open.delete(s);
   };
   const visit = (s: z.ZodType, at: string): void => {
-    const bound = boundedCollections.get(s);
+    const bound = bounds.get(s);
     if (bound) {
-      walk(bound.items, bound.kind === 'list' ? `${at}[]` : `${at}.*`);
+      if (bound.kind === 'wrap') walk(bound.inner, at);
+      else if (bound.kind === 'list') walk(bound.items, `${at}[]`);
+      else if (bound.kind === 'map') {
+        if (bound.keys) walk(bound.keys, `${at}.<key>`);
+        walk(bound.items, `${at}.*`);
+      }
       return;
     }
     const def = defOf(s);
     const child = (member: string) => def[member] as z.ZodType;
     switch (def.type) {
+      case 'string':
+        if (!hasSizeCheck(def)) found.push(at);
+        return;
+      case 'template_literal':
+        found.push(at);
+        return;
       case 'object': {
         const shape = def.shape as Record<string, z.ZodType>;
         for (const key of Object.keys(shape)) walk(shape[key], `${at}.${key}`);
@@ -209,6 +331,7 @@ export function unboundedCollections(schema: z.ZodType, path: string): string[] 
         // Keys from a closed list bound the map, unless others pass through as they come.
         const keyType = defOf(child('keyType')).type;
         if (!((keyType === 'enum' || keyType === 'literal') && def.mode !== 'loose')) found.push(at);
+        walk(child('keyType'), `${at}.<key>`);
         walk(child('valueType'), `${at}.*`);
         return;
       }

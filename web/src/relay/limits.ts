@@ -85,6 +85,39 @@ export const CARE_KINDS_KEPT = 4;
  */
 export const SYNC_MARKS_KEPT = 2_000;
 
+/**
+ * The longest id the client takes from the relay, in UTF-16 code units. Its own ids are UUIDs
+ * of 36; the relay's user and pair ids are opaque, and three times that leaves room for any
+ * form it might give them. A record whose id is longer is left out.
+ */
+export const ID_MAX = 128;
+/**
+ * The longest code the client takes from the relay: a failure's code, the room's last failure,
+ * a pairing's end. The table's codes are under 30; a longer one is cut (the table then has no
+ * row for it and the general text shows), so the failure is still told.
+ */
+export const CODE_MAX = 64;
+/**
+ * The longest trace id or problem number a result carries that the client keeps; a trace id
+ * the diagnostics keep is 36. A longer one is left out: a cut one would name nothing.
+ */
+export const TRACE_ID_MAX = 128;
+/**
+ * A card game round's question, the id of a row of the question table (under 20). A longer
+ * one is cut, so the game stays; the view shows no question it cannot find.
+ */
+export const GAME_QUESTION_MAX = 64;
+/**
+ * The short phrase both sides of a pairing request compare. A request with a longer one is
+ * left out: a cut phrase is not what the other side was shown whole.
+ */
+export const PAIR_PHRASE_MAX = 64;
+/**
+ * One turn of a task's private talk: twice the 2,000 that the talk box takes, for the AI's
+ * answers, which no box limits. A longer turn is left out of its task.
+ */
+export const TASK_TURN_TEXT_MAX = 4_000;
+
 export const SEARCH_QUERY_MAX = 100;
 export const TASK_SHARE_MAX = 500;
 export const TASK_AGREEMENT_MAX = 300;

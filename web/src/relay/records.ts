@@ -2,7 +2,7 @@
 import { z } from 'zod';
 import { cityById } from '../weather/cities';
 import { isValidDate } from '../days/dates';
-import { textUpTo, time, trimmedText, uuid } from './fields';
+import { relayId, textUpTo, time, trimmedText, uuid } from './fields';
 import {
   actionKinds,
   activityKeys,
@@ -18,12 +18,14 @@ import {
 import {
   ACTION_TEXT_MAX,
   CITY_ID_MAX,
+  CODE_MAX,
   DAY_TITLE_MAX,
   DRAWING_HEIGHT,
   DRAWING_POINTS_MAX,
   DRAWING_TEXT_MAX,
   DRAWING_WIDTH,
   NICKNAME_MAX,
+  PAIR_PHRASE_MAX,
   STROKES_MAX,
   STROKE_POINTS_MAX,
 } from './limits';
@@ -47,7 +49,7 @@ export type Profile = z.input<typeof profileSchema>;
 
 const dayShape = {
   title: trimmedText(1, DAY_TITLE_MAX),
-  date: z.string().refine(isValidDate, 'invalid date'),
+  date: z.string().length(10).refine(isValidDate, 'invalid date'),
   kind: z.enum(dayKindKeys),
   annual: z.boolean(),
   remind: z.literal(remindDays),
@@ -63,7 +65,7 @@ export const daySchema = z.object(dayShape).refine(annualAllowed, annualRule);
 export type Day = z.infer<typeof daySchema>;
 
 export const storedDaySchema = z
-  .object({ ...dayShape, id: z.string(), accepted: z.boolean(), creator: z.string() })
+  .object({ ...dayShape, id: relayId, accepted: z.boolean(), creator: relayId })
   .refine(annualAllowed, annualRule);
 export type StoredDay = z.infer<typeof storedDaySchema>;
 
@@ -114,7 +116,7 @@ export const actionKindSchema = z.enum(actionKinds);
 
 export const actionSchema = z.object({
   id: uuid,
-  pairId: z.string(),
+  pairId: relayId,
   kind: actionKindSchema,
   text: textUpTo(ACTION_TEXT_MAX).optional(),
   drawing: drawingSchema.optional(),
@@ -154,13 +156,13 @@ export type Place = z.infer<typeof placeSchema>;
 
 // ---- Pairing ----
 
-export const pairingSchema = z.object({ id: z.string(), peerId: z.string() });
+export const pairingSchema = z.object({ id: relayId, peerId: relayId });
 export type Pairing = z.infer<typeof pairingSchema>;
 
-export const pairRequestSchema = z.object({ id: z.string(), role: z.string(), phrase: z.string() });
+export const pairRequestSchema = z.object({ id: relayId, role: textUpTo(CODE_MAX), phrase: textUpTo(PAIR_PHRASE_MAX) });
 export type PairRequest = z.infer<typeof pairRequestSchema>;
 
-export const pairingCodeText = z.string().regex(/^[0-9]{8}$/);
+export const pairingCodeText = z.string().length(8).regex(/^[0-9]{8}$/);
 
 export const pairingCodeSchema = z.object({ code: pairingCodeText, expires: time });
 export type PairingCode = z.infer<typeof pairingCodeSchema>;

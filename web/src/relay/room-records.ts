@@ -1,40 +1,53 @@
 // The shared room: chat, memories, icebreaker tasks, AI suggestions and the shared pet.
 import { z } from 'zod';
-import { time, trimmedText, uuid } from './fields';
+import { textCutTo } from './bounded';
+import { relayId, textUpTo, time, trimmedText, uuid } from './fields';
 import { gamePhases, petCareKinds, petDecorations, petKinds, taskPhases } from './labels';
-import { CHAT_TEXT_MAX, GAME_ROUNDS, MEMORY_TEXT_MAX, PET_NAME_MAX, SUGGESTION_SOURCES_MAX, TASK_GOAL_MAX } from './limits';
+import {
+  CHAT_TEXT_MAX,
+  CODE_MAX,
+  GAME_QUESTION_MAX,
+  GAME_ROUNDS,
+  MEMORY_TEXT_MAX,
+  PET_NAME_MAX,
+  SUGGESTION_SOURCES_MAX,
+  TASK_AGREEMENT_MAX,
+  TASK_GOAL_MAX,
+  TASK_SHARE_MAX,
+  TASK_TURN_TEXT_MAX,
+} from './limits';
 import { daySchema, profileSchema } from './records';
 
 export const consentSchema = z.object({ chatAI: z.boolean(), tasks: z.boolean() });
 export type Consent = z.infer<typeof consentSchema>;
 
 export const chatMessageSchema = z.object({
-  id: z.string(),
-  sender: z.string(),
+  id: relayId,
+  sender: relayId,
   text: trimmedText(1, CHAT_TEXT_MAX),
   at: time,
-  citations: z.array(z.string()),
+  citations: z.array(relayId),
 });
 export type ChatMessage = z.infer<typeof chatMessageSchema>;
 
 export const memorySchema = z.object({
-  id: z.string(),
+  id: relayId,
   text: trimmedText(1, MEMORY_TEXT_MAX),
   accepted: z.boolean(),
-  creator: z.string(),
+  creator: relayId,
 });
 export type Memory = z.infer<typeof memorySchema>;
 
 export const taskSchema = z.object({
-  id: z.string(),
+  id: relayId,
   mine: z.boolean(),
   phase: z.enum(taskPhases),
   goal: trimmedText(1, TASK_GOAL_MAX),
   at: time,
-  turns: z.array(z.object({ role: z.enum(['user', 'assistant']), text: z.string() })),
-  shares: z.array(z.object({ from: z.string(), text: z.string() })),
-  proposal: z.object({ from: z.string(), text: z.string() }).optional(),
-  agreement: z.string().optional(),
+  turns: z.array(z.object({ role: z.enum(['user', 'assistant']), text: textUpTo(TASK_TURN_TEXT_MAX) })),
+  shares: z.array(z.object({ from: relayId, text: textUpTo(TASK_SHARE_MAX) })),
+  proposal: z.object({ from: relayId, text: textUpTo(TASK_AGREEMENT_MAX) }).optional(),
+  agreement: textUpTo(TASK_AGREEMENT_MAX).optional(),
 });
 export type Task = z.infer<typeof taskSchema>;
 
@@ -49,9 +62,9 @@ export type Suggestion = z.infer<typeof suggestionSchema>;
 export const petCareKindSchema = z.enum(petCareKinds);
 
 export const petPhotoSchema = z.object({
-  id: z.string(),
+  id: relayId,
   at: time,
-  name: z.string(),
+  name: textUpTo(PET_NAME_MAX),
   kind: z.enum(petKinds),
   decoration: z.enum(petDecorations),
   // [mine, the partner's] at the time of the photo; either may be missing.
@@ -65,22 +78,22 @@ export const sharedPetSchema = z.object({
   decoration: z.enum(petDecorations),
   experience: z.number(),
   accepted: z.boolean(),
-  creator: z.string(),
-  care: z.record(z.string(), z.array(petCareKindSchema)),
+  creator: relayId,
+  care: z.record(relayId, z.array(petCareKindSchema)),
   last: z.object({ kind: petCareKindSchema, at: time }).optional(),
-  day: z.string().regex(/^\d{4}-\d{2}-\d{2}$/),
+  day: z.string().length(10).regex(/^\d{4}-\d{2}-\d{2}$/),
   photos: z.array(petPhotoSchema).optional(),
 });
 export type SharedPet = z.input<typeof sharedPetSchema>;
 
 export const roomSchema = z.object({
-  self: z.string(),
+  self: relayId,
   mine: consentSchema,
   peer: consentSchema,
   aiReady: z.boolean(),
   quota: z.object({ used: z.number(), limit: z.number() }),
   busy: z.boolean(),
-  error: z.string().optional(),
+  error: textCutTo(CODE_MAX).optional(),
   chat: z.array(chatMessageSchema),
   search: z.array(chatMessageSchema).optional(),
   memories: z.array(memorySchema),
@@ -95,7 +108,7 @@ export type Room = z.input<typeof roomSchema>;
 const choice = z.int().min(0).max(3);
 
 export const gameRoundSchema = z.object({
-  question: z.string(),
+  question: textCutTo(GAME_QUESTION_MAX),
   ownChoice: choice.optional(),
   peerAnswered: z.boolean(),
   revealed: z.object({ mine: choice, peer: choice, match: z.boolean() }).optional(),
@@ -103,7 +116,7 @@ export const gameRoundSchema = z.object({
 export type GameRound = z.infer<typeof gameRoundSchema>;
 
 export const gameSchema = z.object({
-  id: z.string(),
+  id: relayId,
   phase: z.enum(gamePhases),
   isCreator: z.boolean(),
   at: time,

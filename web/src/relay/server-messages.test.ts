@@ -1,7 +1,21 @@
 import { describe, expect, it } from 'vitest';
 import { checkServerMessage } from './server-messages';
 import { latestOf, listOf, newestOf } from './bounded';
-import { CARE_KINDS_KEPT, CHAT_KEPT, CITATIONS_KEPT, DAYS_KEPT, LETTERS_KEPT, SYNC_MARKS_KEPT } from './limits';
+import {
+  CARE_KINDS_KEPT,
+  CHAT_KEPT,
+  CITATIONS_KEPT,
+  CODE_MAX,
+  DAYS_KEPT,
+  GAME_QUESTION_MAX,
+  ID_MAX,
+  LETTERS_KEPT,
+  PET_NAME_MAX,
+  SYNC_MARKS_KEPT,
+  TASK_AGREEMENT_MAX,
+  TASK_SHARE_MAX,
+  TASK_TURN_TEXT_MAX,
+} from './limits';
 import type { Room } from './room-records';
 import { z } from 'zod';
 
@@ -202,5 +216,94 @@ describe('server messages', () => {
     if (checked === 'other' || checked === 'malformed' || checked.type !== 'letters.sync') throw new Error('the sync was refused');
     expect(checked[list]).toEqual(ids.slice(-SYNC_MARKS_KEPT));
     expect(checked[list]!.at(-1)).toBe(held);
+  });
+
+  it('keeps the care of the pair past its bound whatever their ids look like', () => {
+    // Ids that look like numbers come first in an object, in numeric order, whatever order they were named in.
+    const care = { ...strangers(10), '3': ['sleep'], '10': ['play'], '20': ['feed'] };
+    const checked = checkServerMessage({
+      type: 'state',
+      dnd: false,
+      receive: true,
+      profile,
+      paired: { id: 'p', peerId: '10' },
+      room: { ...baseRoom, self: '20', pet: { ...pet([]), creator: '3', care } },
+    });
+    if (checked === 'other' || checked === 'malformed' || checked.type !== 'state') throw new Error('the state was refused');
+    expect(checked.room!.pet!.care).toEqual({ '20': ['feed'], '10': ['play'] });
+  });
+});
+
+describe('texts from the relay', () => {
+  const HUGE_TEXT = 'x'.repeat(1_300_000);
+  const over = (max: number) => 'y'.repeat(max + 1);
+  const id = over(ID_MAX);
+  const uuid = (i: number) => `00000000-0000-4000-8000-${String(i).padStart(12, '0')}`;
+  const profile = { nickname: 'a', color: 'peach', mood: 'normal', activity: 'free', expires: 0, updated: 0 };
+  const room = { self: 'a', mine: { chatAI: false, tasks: false }, peer: { chatAI: false, tasks: false }, aiReady: true, quota: { used: 0, limit: 20 }, busy: false, chat: [], memories: [], tasks: [] };
+  const state = (fields: Record<string, unknown> = {}, roomFields: Record<string, unknown> = {}) => ({ type: 'state', dnd: false, receive: true, profile, ...fields, room: { ...room, ...roomFields } });
+  const task = (fields: Record<string, unknown>) => ({ id: 't', mine: true, phase: 'active', goal: '目标', at: 1, turns: [], shares: [], ...fields });
+  const photo = (name: string, i: number) => ({ id: `p${i}`, at: i, name, kind: 'cat', decoration: 'none', profiles: [] });
+  const pet = (fields: Record<string, unknown>) => ({ kind: 'cat', name: '团团', decoration: 'none', experience: 30, accepted: true, creator: 'a', care: {}, day: '2030-01-01', ...fields });
+  const round = (question: string) => ({ question, peerAnswered: false });
+  const game = (question: string) => ({ id: 'g', phase: 'playing', isCreator: true, at: 1, expires: 2, round: 0, matches: 0, rounds: [round(question), round('trip'), round('comfort')] });
+  const chat = (fields: Record<string, unknown>) => ({ id: 'm', sender: 'b', text: '你好', at: 1, citations: [], ...fields });
+  const letter = (fields: Record<string, unknown>) => ({ id: uuid(1), pairId: 'p', kind: 'note', text: '晚安', at: 1, expires: 2, ...fields });
+  const day = (fields: Record<string, unknown>) => ({ id: 'd', title: '纪念日', date: '2030-05-20', kind: 'meet', annual: false, remind: 0, accepted: true, creator: 'a', ...fields });
+
+  type Checked = Exclude<ReturnType<typeof checkServerMessage>, 'other'>;
+  const roomOf = (m: Checked) => (m !== 'malformed' && m.type === 'state' ? m.room : undefined);
+  // [what is too long, the message, what the client keeps of it]
+  const cases: Array<[string, unknown, (m: Checked) => unknown, unknown]> = [
+    ["a task's turn: that turn left out", state({}, { tasks: [task({ turns: [{ role: 'assistant', text: HUGE_TEXT }, { role: 'user', text: 'z'.repeat(TASK_TURN_TEXT_MAX) }] })] }), (m) => roomOf(m)?.tasks[0].turns.map((t) => t.text.length), [TASK_TURN_TEXT_MAX]],
+    ["a task's share: that share left out", state({}, { tasks: [task({ shares: [{ from: 'a', text: over(TASK_SHARE_MAX) }, { from: 'b', text: '好' }] })] }), (m) => roomOf(m)?.tasks[0].shares, [{ from: 'b', text: '好' }]],
+    ["a task's proposal: the task left out", state({}, { tasks: [task({ proposal: { from: 'b', text: over(TASK_AGREEMENT_MAX) } })] }), (m) => roomOf(m)?.tasks, []],
+    ["a task's agreement: the task left out", state({}, { tasks: [task({ agreement: HUGE_TEXT })] }), (m) => roomOf(m)?.tasks, []],
+    ["a pet photo's name: that photo left out", state({}, { pet: pet({ photos: [photo(HUGE_TEXT, 1), photo('团团', 2)] }) }), (m) => roomOf(m)?.pet?.photos?.map((p) => p.id), ['p2']],
+    ["a pet photo's name just over the pet name's limit", state({}, { pet: pet({ photos: [photo(over(PET_NAME_MAX), 1)] }) }), (m) => roomOf(m)?.pet?.photos, []],
+    ["the room's error: cut", state({}, { error: HUGE_TEXT }), (m) => roomOf(m)?.error, HUGE_TEXT.slice(0, CODE_MAX)],
+    ["a game round's question: cut, the game kept", state({ game: game(HUGE_TEXT) }), (m) => (m !== 'malformed' && m.type === 'state' ? m.game?.rounds.map((r) => r.question) : undefined), [HUGE_TEXT.slice(0, GAME_QUESTION_MAX), 'trip', 'comfort']],
+    ["a chat message's id: that message left out", state({}, { chat: [chat({ id }), chat({ id: 'm2' })] }), (m) => roomOf(m)?.chat.map((c) => c.id), ['m2']],
+    ["a citation: that citation left out", state({}, { chat: [chat({ citations: [id, 'm0'] })] }), (m) => roomOf(m)?.chat[0].citations, ['m0']],
+    ["a memory's creator: that memory left out", state({}, { memories: [{ id: 'x', text: '记得', accepted: true, creator: id }] }), (m) => roomOf(m)?.memories, []],
+    ["a shared day's id: that day left out", state({ days: [day({ id }), day({ id: 'd2' })] }), (m) => (m !== 'malformed' && m.type === 'state' ? m.days?.map((d) => d.id) : undefined), ['d2']],
+    ["a user under whom the pet is cared for: that entry left out", state({}, { pet: pet({ care: { [id]: ['feed'], a: ['play'] } }) }), (m) => roomOf(m)?.pet?.care, { a: ['play'] }],
+    ["the room's self: the state dropped", state({}, { self: id }), (m) => m, 'malformed'],
+    ["a letter's pair id: that letter left out", { type: 'letters.sync', actions: [letter({ pairId: id }), letter({ id: uuid(2) })] }, (m) => (m !== 'malformed' && m.type === 'letters.sync' ? m.actions.map((a) => a.id) : undefined), [uuid(2)]],
+    ['a read id: that id left out', { type: 'letters.sync', actions: [], reads: [id, uuid(1)] }, (m) => (m !== 'malformed' && m.type === 'letters.sync' ? m.reads : undefined), [uuid(1)]],
+    ["a result's code: cut, the result kept", { type: 'result', rid: 'r', ok: false, error: HUGE_TEXT }, (m) => (m !== 'malformed' && m.type === 'result' ? m.error : undefined), HUGE_TEXT.slice(0, CODE_MAX)],
+    ["a result's trace id and problem number: left out, the result kept", { type: 'result', rid: 'r', ok: true, traceId: HUGE_TEXT, ticket: HUGE_TEXT }, (m) => m, { type: 'result', rid: 'r', ok: true }],
+    ["a result's rid: the result dropped", { type: 'result', rid: id, ok: true }, (m) => m, 'malformed'],
+    ["a pairing request's phrase: the request dropped", { type: 'pair.pending', request: { id: 'q', role: 'owner', phrase: HUGE_TEXT } }, (m) => m, 'malformed'],
+    ["a pairing's end: cut", { type: 'pair.pending', request: null, reason: HUGE_TEXT }, (m) => (m !== 'malformed' && m.type === 'pair.pending' ? m.reason : undefined), HUGE_TEXT.slice(0, CODE_MAX)],
+    ["an acknowledgement's id: dropped", { type: 'action.ack', id, phase: 'shown' }, (m) => m, 'malformed'],
+  ];
+  it.each(cases)('too long: %s', (_name, message, kept, expected) => {
+    const checked = checkServerMessage(message);
+    if (checked === 'other') throw new Error('the message was taken for another type');
+    expect(kept(checked)).toEqual(expected);
+  });
+
+  it.each<[string, unknown, (m: Checked) => unknown, unknown]>([
+    [
+      'ids',
+      state({ paired: { id: 'p'.repeat(ID_MAX), peerId: 'b' } }, { self: 'a'.repeat(ID_MAX), chat: [chat({ id: 'm'.repeat(ID_MAX) })] }),
+      (m) => (m !== 'malformed' && m.type === 'state' ? [m.paired?.id, m.room?.self, m.room?.chat[0]?.id].map((x) => x?.length) : undefined),
+      [ID_MAX, ID_MAX, ID_MAX],
+    ],
+    [
+      "a task's texts",
+      state({}, { tasks: [task({ turns: [{ role: 'user', text: 't'.repeat(TASK_TURN_TEXT_MAX) }], shares: [{ from: 'a', text: 's'.repeat(TASK_SHARE_MAX) }], agreement: 'g'.repeat(TASK_AGREEMENT_MAX) })] }),
+      (m) => {
+        const t = roomOf(m)?.tasks[0];
+        return t && [t.turns[0]?.text.length, t.shares[0]?.text.length, t.agreement?.length];
+      },
+      [TASK_TURN_TEXT_MAX, TASK_SHARE_MAX, TASK_AGREEMENT_MAX],
+    ],
+    ['a code', { type: 'result', rid: 'r', ok: false, error: 'E'.repeat(CODE_MAX) }, (m) => (m !== 'malformed' && m.type === 'result' ? m.error : undefined), 'E'.repeat(CODE_MAX)],
+  ])('keeps %s as long as their bound whole', (_name, message, kept, expected) => {
+    const checked = checkServerMessage(message);
+    if (checked === 'other') throw new Error('the message was taken for another type');
+    expect(kept(checked)).toEqual(expected);
   });
 });

@@ -2,7 +2,7 @@
 // checked where it enters: a record that fails its schema is left out of its list, and a
 // message that still fails is dropped whole, so one bad record never reaches the pages.
 import { z } from 'zod';
-import { textUpTo, time } from './fields';
+import { relayId, textUpTo, time } from './fields';
 import { actionSchema, pairRequestSchema, pairingCodeText, pairingSchema, profileSchema, storedDaySchema, weatherDataSchema } from './records';
 import {
   CARE_KINDS_KEPT,
@@ -10,6 +10,7 @@ import {
   CHAT_KEPT,
   CITATIONS_KEPT,
   CITY_ID_MAX,
+  CODE_MAX,
   DAYS_KEPT,
   LETTERS_KEPT,
   MEMORIES_KEPT,
@@ -19,8 +20,9 @@ import {
   TASKS_KEPT,
   TASK_SHARES_KEPT,
   TASK_TURNS_KEPT,
+  TRACE_ID_MAX,
 } from './limits';
-import { entriesNamed, isMap, latestOf, listOf, mapOf, newestOf } from './bounded';
+import { absentWhenNull, latestOf, listOf, mapOf, namedEntriesFirst, newestOf, textCutTo } from './bounded';
 import {
   chatMessageSchema,
   gameSchema,
@@ -35,13 +37,6 @@ import {
 
 /** The `rid` of the result that answers the opening auth message. */
 export const AUTH_RID = 'auth';
-
-/** Absent or null reads as absent. */
-const nullish = <T extends z.ZodType>(schema: T) =>
-  schema
-    .nullable()
-    .optional()
-    .transform((v) => v ?? undefined);
 
 // A place as it arrives. A city that this copy does not know still arrives: the weather
 // box keeps a stored city it cannot name rather than reading it as none.
@@ -60,10 +55,10 @@ const receivedTaskSchema = taskSchema.extend({
 });
 
 // A message's citations are buttons in the order given: the first are kept.
-const receivedChatMessageSchema = chatMessageSchema.extend({ citations: listOf(z.string(), CITATIONS_KEPT) });
+const receivedChatMessageSchema = chatMessageSchema.extend({ citations: listOf(relayId, CITATIONS_KEPT) });
 
 const receivedPetSchema = sharedPetSchema.extend({
-  care: mapOf(newestOf(petCareKindSchema, CARE_KINDS_KEPT), CARE_USERS_KEPT),
+  care: mapOf(relayId, newestOf(petCareKindSchema, CARE_KINDS_KEPT), CARE_USERS_KEPT),
   photos: latestOf(petPhotoSchema, PET_PHOTOS_KEPT).optional(),
 });
 
@@ -77,58 +72,56 @@ const receivedRoomSchema = roomSchema.extend({
 });
 
 // The relay adds each id as it happens: the newest last.
-const marks = newestOf(z.string(), SYNC_MARKS_KEPT);
-
-/** A member of `value` when it is an object, else undefined. */
-function member(value: unknown, name: string): unknown {
-  return typeof value === 'object' && value !== null ? (value as Record<string, unknown>)[name] : undefined;
-}
+const marks = newestOf(relayId, SYNC_MARKS_KEPT);
 
 /**
- * The state with the shared pet's care, when it is past its bound, cut to the entries that
- * the pet section reads: mine (the room's `self`) and the partner's (the pairing's
- * `peerId`; the pet's `creator` is one of the two when no pairing is named). Only the whole
- * state names them all, so they are picked here, before the care's own bound applies.
+ * The shared pet's care, when it is past its bound, is cut to the entries that the pet
+ * section reads: mine (the room's `self`) and the partner's (the pairing's `peerId`; the
+ * pet's `creator` is one of the two when no pairing is named).
  */
-function withCareOfThePair(state: unknown): unknown {
-  const room = member(state, 'room');
-  const pet = member(room, 'pet');
-  const care = member(pet, 'care');
-  if (!isMap(care)) return state;
-  const users = [member(room, 'self'), member(member(state, 'paired'), 'peerId'), member(pet, 'creator')];
-  const kept = entriesNamed(care, users, CARE_USERS_KEPT);
-  if (kept === care) return state;
-  return { ...(state as object), room: { ...(room as object), pet: { ...(pet as object), care: kept } } };
-}
+const careOfThePair = {
+  map: ['room', 'pet', 'care'],
+  keys: [
+    ['room', 'self'],
+    ['paired', 'peerId'],
+    ['room', 'pet', 'creator'],
+  ],
+  count: CARE_USERS_KEPT,
+};
+
+// A result settles a request, so it is kept whatever its texts hold: a long code is cut (the
+// failure is still told) and a long trace id or problem number is left out (cut, it would
+// name nothing). Only a long rid drops it, and no request has one.
+const absentWhenLonger = (max: number) => textUpTo(max).optional().catch(undefined);
 
 export const resultMessageSchema = z.object({
   type: z.literal('result'),
-  rid: z.string(),
+  rid: relayId,
   ok: z.boolean(),
   /** The failure code when `ok` is false. */
-  error: z.string().optional(),
+  error: textCutTo(CODE_MAX).optional(),
   /** The relay's trace id of a failure. */
-  traceId: z.string().optional(),
+  traceId: absentWhenLonger(TRACE_ID_MAX),
   /** In the result of "action.send". */
   phase: z.enum(['stored', 'accepted']).optional(),
   /** In the result of "diagnostic.report": the problem number. */
-  ticket: z.string().optional(),
+  ticket: absentWhenLonger(TRACE_ID_MAX),
 });
 
-export const stateMessageSchema = z.preprocess(
-  withCareOfThePair,
+export const stateMessageSchema = namedEntriesFirst(
+  careOfThePair,
   z.object({
     type: z.literal('state'),
     dnd: z.boolean(),
     receive: z.boolean(),
-    paired: nullish(pairingSchema),
+    paired: absentWhenNull(pairingSchema),
     profile: profileSchema,
-    days: nullish(newestOf(storedDaySchema, DAYS_KEPT)),
-    peerProfile: nullish(profileSchema),
-    place: nullish(receivedPlaceSchema),
-    peerPlace: nullish(receivedPlaceSchema),
-    game: nullish(gameSchema),
-    room: nullish(receivedRoomSchema),
+    days: absentWhenNull(newestOf(storedDaySchema, DAYS_KEPT)),
+    peerProfile: absentWhenNull(profileSchema),
+    place: absentWhenNull(receivedPlaceSchema),
+    peerPlace: absentWhenNull(receivedPlaceSchema),
+    game: absentWhenNull(gameSchema),
+    room: absentWhenNull(receivedRoomSchema),
     peerOnline: z.boolean().optional(),
     peerAvailable: z.boolean().optional(),
   }),
@@ -137,21 +130,21 @@ export const stateMessageSchema = z.preprocess(
 export const lettersSyncMessageSchema = z.object({
   type: z.literal('letters.sync'),
   actions: newestOf(actionSchema, LETTERS_KEPT),
-  reads: nullish(marks),
-  replied: nullish(marks),
+  reads: absentWhenNull(marks),
+  replied: absentWhenNull(marks),
 });
 
 export const pairCodeMessageSchema = z.object({
   type: z.literal('pair.code'),
-  code: nullish(pairingCodeText),
+  code: absentWhenNull(pairingCodeText),
   expires: time.optional(),
 });
 
 export const pairPendingMessageSchema = z.object({
   type: z.literal('pair.pending'),
-  request: nullish(pairRequestSchema),
+  request: absentWhenNull(pairRequestSchema),
   /** "rejected" or "expired" when a request ended that way; other reasons only replace the request. */
-  reason: z.string().optional(),
+  reason: textCutTo(CODE_MAX).optional(),
 });
 
 export const pairRevokedMessageSchema = z.object({ type: z.literal('pair.revoked') });
@@ -160,7 +153,7 @@ export const actionReceivedMessageSchema = z.object({ type: z.literal('action.re
 
 export const actionAckMessageSchema = z.object({
   type: z.literal('action.ack'),
-  id: z.string(),
+  id: relayId,
   phase: z.enum(['received', 'shown']),
 });
 
