@@ -4,8 +4,9 @@
 // (panel open and closed, pet showing, connected to the test relay), PSS,
 // start time, publish-to-render, long lists from the relay, what a relay out of
 // step can put in one message (every letter ever read, a chat message citing
-// 380,000 ids, a pet cared for under 380,000 keys) and a flood of 100,000
-// gestures, each next to an ordinary message, one gesture's road,
+// 380,000 ids, a pet cared for under 380,000 keys, one text of 3.9 MB) and a
+// flood of 100,000 gestures, each next to an ordinary message, five messages of
+// items that fail their check next to five of items that pass, one gesture's road,
 // the relay transport next to a plain Beast client, and the longest main-loop
 // stall while settings and diagnostics are written on a slow disk, and the time
 // a SIGTERM takes with settings saves queued on that disk.

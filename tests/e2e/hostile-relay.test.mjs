@@ -1,7 +1,8 @@
 // The real program against a scripted relay on loopback that misbehaves:
 // it closes in place of the greeting, ignores the program's close frame,
 // closes and then reads nothing more, pushes a burst of messages at once,
-// lists every letter ever read, or sends one collection of 380,000 items.
+// lists every letter ever read, sends one collection of 380,000 items, five
+// lists of items that fail their check, or one text of millions of characters.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
@@ -13,6 +14,7 @@ import { root, startApp, startDisplay, waitFor, waitForPage } from './harness.mj
 import { Copy } from './pair.mjs';
 import { Client } from './relay-client.mjs';
 import { startTestRelay } from '../../tools/test-relay.mjs';
+import { FAILING_LISTS, chineseText, filledUpTo, longError, longPhotoName, longQuestion, longTurn } from '../../tools/bench/hostile-reads.mjs';
 
 const { WebSocketServer } = createRequire(path.join(root, 'web/package.json'))('ws');
 const APP_ID = 'app.lumoth.desktop';
@@ -77,6 +79,32 @@ async function withPartner(display, body) {
 }
 
 const snapshot = (app) => app.door.eval('panel', 'return await window.__LUMOTH_INTERNALS__.invoke("get_snapshot", {})');
+
+/** The state message that says again what the snapshot `s` holds: valid in every field. */
+const stateFrom = (s) => ({
+  type: 'state',
+  dnd: s.dnd,
+  receive: s.receive,
+  paired: s.paired,
+  profile: s.profile,
+  peerProfile: s.peerProfile,
+  days: s.days ?? [],
+  peerOnline: s.peerOnline,
+  peerAvailable: s.peerAvailable,
+  room: s.room,
+});
+
+/** Has the partner send a hug and waits until the pet has played it. */
+async function hugShown(partner) {
+  const hug = randomUUID();
+  assert.equal((await partner.request({ op: 'action.send', id: hug, kind: 'hug' })).ok, true);
+  // The pet acknowledges a gesture as "shown" once its theatre has played it.
+  await waitFor(() => partner.messages.some((m) => m.type === 'action.ack' && m.id === hug && m.phase === 'shown'), {
+    what: 'the hug shown on the pet',
+    timeout: 30_000,
+  });
+  return hug;
+}
 
 describe('a misbehaving relay', () => {
   let display;
@@ -212,13 +240,7 @@ describe('a misbehaving relay', () => {
       assert.deepEqual(few(s.reads), [note]);
       assert.deepEqual(few(s.replied), [note]);
 
-      const hug = randomUUID();
-      assert.equal((await partner.request({ op: 'action.send', id: hug, kind: 'hug' })).ok, true);
-      // The pet acknowledges a gesture as "shown" once its theatre has played it.
-      await waitFor(() => partner.messages.some((m) => m.type === 'action.ack' && m.id === hug && m.phase === 'shown'), {
-        what: 'the hug shown on the pet',
-        timeout: 30_000,
-      });
+      const hug = await hugShown(partner);
       await copy.until((s) => s.actions.some((a) => a.id === hug), 'the hug held');
     }));
 
@@ -257,31 +279,55 @@ describe('a misbehaving relay', () => {
       withPartner(display, async ({ copy, relay, me, partner }) => {
         const s = await copy.snapshot();
         const ids = { me, peer: s.paired.peerId, room: s.room };
-        const state = {
-          type: 'state',
-          dnd: s.dnd,
-          receive: s.receive,
-          paired: s.paired,
-          profile: s.profile,
-          peerProfile: s.peerProfile,
-          days: s.days ?? [],
-          peerOnline: s.peerOnline,
-          peerAvailable: s.peerAvailable,
-          room: { ...s.room, ...huge(ids) },
-        };
+        const state = stateFrom({ ...s, room: { ...s.room, ...huge(ids) } });
         const size = Buffer.byteLength(JSON.stringify(state));
         assert.ok(size < 4 * 1024 * 1024, `the state is ${size} bytes, more than the program takes`);
         relay.push(me, state);
         const arrived = await copy.until((x) => x.room && kept(x.room, ids), 'the state', 60_000);
         assert.deepEqual(kept(arrived.room, ids), expected);
+        await hugShown(partner);
+      }));
+  }
 
-        const hug = randomUUID();
-        assert.equal((await partner.request({ op: 'action.send', id: hug, kind: 'hug' })).ok, true);
-        // The pet acknowledges a gesture as "shown" once its theatre has played it.
-        await waitFor(() => partner.messages.some((m) => m.type === 'action.ack' && m.id === hug && m.phase === 'shown'), {
-          what: 'the hug shown on the pet',
-          timeout: 30_000,
-        });
+  // Five messages of just under 4 MiB back to back, each a list of items that fail their check
+  // with one valid item at its newest end: before, the page checked every failing item, which
+  // cost it far more than passing ones, and the pet showed a hug 10 to 30 seconds late.
+  for (const list of FAILING_LISTS) {
+    it(`keeps of five lists of ${list.name} the newest valid item, and still shows a hug sent afterwards`, () =>
+      withPartner(display, async ({ copy, relay, me, partner }) => {
+        const state = stateFrom(await copy.snapshot());
+        let newest;
+        for (let n = 0; n < 5; n++) {
+          newest = list.newest(state);
+          relay.push(me, filledUpTo((items) => list.message(state, items), list.filler, newest));
+        }
+        const arrived = await copy.until((s) => list.kept(s)?.includes(newest.id), 'the fifth list', 30_000);
+        assert.deepEqual(list.kept(arrived), [newest.id]);
+        await hugShown(partner);
+      }));
+  }
+
+  // One state carrying one text of 3.9 MB: before, every later publish carried it to both pages.
+  const SMALL_SNAPSHOT = 64 * 1024;
+  const CUT = 64;
+  // A text the test can print: a long one by its length.
+  const shown = (text) => (typeof text === 'string' && text.length > 100 ? `${text.length} units` : text);
+  // [what is sent, the state that carries it, what the snapshot holds of it, what it should hold]
+  const longTexts = [
+    ['a task turn of 3.9 MB, left out of its task', longTurn, (s) => s.room?.tasks[0]?.turns.map((t) => shown(t.text)), ['周末做什么好', '好的']],
+    ['a pet photo named with 3.9 MB, left out of the album', longPhotoName, (s) => s.room?.pet?.photos?.map((p) => shown(p.name)), ['团团一岁', '团团两岁']],
+    ['a room error of 1.3 million characters, cut', longError, (s) => shown(s.room?.error), chineseText(CUT)],
+    ['a game question of 1.3 million characters, cut', longQuestion, (s) => s.game?.rounds.map((r) => shown(r.question)), [chineseText(CUT), 'comfort', 'trip']],
+  ];
+  for (const [name, withText, kept, expected] of longTexts) {
+    it(`keeps ${name}, the snapshot small, and still shows a hug sent afterwards`, () =>
+      withPartner(display, async ({ copy, relay, me, partner }) => {
+        relay.push(me, withText(stateFrom(await copy.snapshot())));
+        const arrived = await copy.until((s) => kept(s) !== undefined, 'the state', 30_000);
+        assert.deepEqual(kept(arrived), expected);
+        const size = Buffer.byteLength(JSON.stringify(arrived));
+        assert.ok(size < SMALL_SNAPSHOT, `the snapshot is ${size} bytes`);
+        await hugShown(partner);
       }));
   }
 });

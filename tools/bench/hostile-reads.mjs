@@ -3,16 +3,26 @@
 //   - a letters' sync whose `reads` lists 380,000 ids (3.7 MB) beside the held letter;
 //   - a state whose one chat message cites 380,000 ids (3.7 MB);
 //   - a state whose shared pet has a `care` map of 380,000 keys (3.8 MB);
-//   - a flood of 100,000 gestures, then a hug.
+//   - a flood of 100,000 gestures, then a hug;
+//   - a state with one long text: a task's turn or a pet photo's name of 3.9 MB,
+//     the room's error or a game round's question of 1.3 million characters.
 // Each is otherwise a valid message of its kind. After it, one small message
-// a second for the window: a state, or for the two states the ordinary sync,
+// a second for the window: a state, or for the states the ordinary sync,
 // which leaves their room as it is. While those come: the test door's round
-// trip (its median), the CPU of each process and the most memory the web
-// process holds (resident and private dirty). Then a hug: the time from the
+// trip (its median and 90th percentile), the CPU of each process, the most memory
+// the web process holds (resident and private dirty) and the size of the snapshot
+// that the last publish carried. Then a hug: the time from the
 // relay's send until the pet's theatre plays it, and until the program's
 // "received" acknowledgement of it reaches the relay (after the flood, of the
 // hug sent right behind it, also counted from when the page holds it: the page's
 // own handling of the flood aside). The pages, the relay and the benchmark share the clock.
+//
+// Then five messages of just under 4 MiB back to back and a hug right behind
+// them: five syncs of 400,000 read ids (items that pass their check), or five
+// lists of items that fail it with one valid item at the newest end. From the
+// first message's send: the time until the pet plays the hug, and the door's
+// round trip (its median) meanwhile.
+import { randomUUID } from 'node:crypto';
 import fs from 'node:fs';
 import { descendants, processRole, waitFor } from '../../tests/e2e/harness.mjs';
 import { withPeak } from './long-lists.mjs';
@@ -31,8 +41,99 @@ const WAIT_MS = 180_000;
 
 const ORDINARY = 'normal sync';
 const ABSOLUTE = { door: 'goal < 50', shown: 'goal < 1000' };
-const TWICE = Object.fromEntries(['door', 'cpu', 'memory', 'shown', 'received'].map((metric) => [metric, `goal ≤ 2× ${ORDINARY}`]));
+const twice = (name, metrics) => Object.fromEntries(metrics.map((metric) => [metric, `goal ≤ 2× ${name}`]));
+const TWICE = twice(ORDINARY, ['door', 'cpu', 'memory', 'shown', 'received']);
 const thousands = (n) => n.toLocaleString('en');
+
+// The program takes one message of up to 4 MiB; a little less leaves room for a relay's own fields.
+const UNDER_LIMIT = 4 * 1024 * 1024 - 4096;
+const BURST = 5;
+const BURST_READS = 400_000;
+const LONG_BYTES = 3_900_000;
+const LONG_CHARACTERS = 1_300_000;
+
+/**
+ * `build(items)` with `filler` repeated ahead of `newest` as often as the
+ * message stays under the program's limit for one message.
+ */
+export function filledUpTo(build, filler, newest) {
+  const room = UNDER_LIMIT - Buffer.byteLength(JSON.stringify(build([newest])));
+  const count = Math.floor(room / (Buffer.byteLength(JSON.stringify(filler)) + 1));
+  return build([...new Array(count).fill(filler), newest]);
+}
+
+/**
+ * Lists of items that fail their check, each with one valid item at its
+ * newest end: `newest(state)` makes that item (a new id each time) for a paired
+ * `state`, `message(state, items)` the message that carries the list, and
+ * `kept(snapshot)` answers the ids that the snapshot holds of the list.
+ */
+export const FAILING_LISTS = [
+  {
+    name: 'state days of {}',
+    filler: {},
+    newest: (state) => ({ id: randomUUID(), title: '纪念日', date: '2030-05-20', kind: 'anniversary', annual: true, remind: 3, accepted: true, creator: state.room.self }),
+    message: (state, days) => ({ ...state, days }),
+    kept: (snapshot) => snapshot.days?.map((d) => d.id),
+  },
+  {
+    name: 'room chat of {}',
+    filler: {},
+    newest: (state) => ({ id: randomUUID(), sender: state.paired.peerId, text: '晚安', at: Date.now(), citations: [] }),
+    message: (state, chat) => ({ ...state, room: { ...state.room, chat } }),
+    kept: (snapshot) => snapshot.room?.chat.map((m) => m.id),
+  },
+  {
+    name: 'sync actions of {}',
+    filler: {},
+    newest: (state) => ({ id: randomUUID(), pairId: state.paired.id, kind: 'note', text: '早点睡', at: Date.now(), expires: Date.now() + 3_600_000 }),
+    message: (_state, actions) => ({ type: 'letters.sync', actions, reads: [], replied: [] }),
+    kept: (snapshot) => snapshot.actions?.map((a) => a.id),
+  },
+  {
+    name: 'room tasks of {"at":1}',
+    filler: { at: 1 },
+    newest: () => ({ id: randomUUID(), mine: false, phase: 'draft', goal: '一起做一顿晚饭', at: Date.now(), turns: [], shares: [] }),
+    message: (state, tasks) => ({ ...state, room: { ...state.room, tasks } }),
+    kept: (snapshot) => snapshot.room?.tasks.map((t) => t.id),
+  },
+];
+
+/** `length` UTF-16 units of Chinese characters (3 bytes each in UTF-8), a neighbour never the same. */
+export function chineseText(length) {
+  const block = Array.from({ length: 997 }, (_, i) => String.fromCharCode(0x4e00 + i)).join('');
+  return block.repeat(Math.ceil(length / block.length)).slice(0, length);
+}
+
+const withRoom = (state, fields) => ({ ...state, room: { ...state.room, ...fields } });
+
+/** A paired `state` whose one task has a turn of 3.9 MB between two short ones. */
+export function longTurn(state) {
+  const turns = [
+    { role: 'user', text: '周末做什么好' },
+    { role: 'assistant', text: 'x'.repeat(LONG_BYTES) },
+    { role: 'user', text: '好的' },
+  ];
+  return withRoom(state, { tasks: [{ id: randomUUID(), mine: true, phase: 'active', goal: '一起做一顿晚饭', at: Date.now(), turns, shares: [] }] });
+}
+
+/** A paired `state` whose shared pet has three photos, the middle one named with 3.9 MB. */
+export function longPhotoName(state) {
+  const photo = (name, i) => ({ id: `photo-${i}`, at: Date.now() - (3 - i) * 86_400_000, name, kind: 'cat', decoration: 'scarf', profiles: [] });
+  const photos = ['团团一岁', 'x'.repeat(LONG_BYTES), '团团两岁'].map(photo);
+  const day = new Date().toISOString().slice(0, 10);
+  return withRoom(state, { pet: { kind: 'cat', name: '团团', decoration: 'scarf', experience: 40, accepted: true, creator: state.room.self, care: {}, day, photos } });
+}
+
+/** A paired `state` whose room's error is 1.3 million characters long. */
+export const longError = (state) => withRoom(state, { error: chineseText(LONG_CHARACTERS) });
+
+/** A paired `state` with a game whose first round's question is 1.3 million characters long. */
+export function longQuestion(state) {
+  const rounds = [chineseText(LONG_CHARACTERS), 'comfort', 'trip'].map((question) => ({ question, peerAnswered: false }));
+  const at = Date.now();
+  return { ...state, game: { id: randomUUID(), phase: 'playing', isCreator: true, at, expires: at + 86_400_000, round: 0, matches: 0, rounds } };
+}
 
 /** The sync: `letter` held, with its id among `count` ids of letters long gone. */
 export function hugeReads(letter, count = HUGE) {
@@ -89,7 +190,8 @@ export function relayArrivals() {
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const quantile = (xs, q) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length * q)];
+const median = (xs) => quantile(xs, 0.5);
 
 /** What `promise` resolves with, or undefined once `ms` have passed. */
 const within = (promise, ms) => Promise.race([promise, sleep(ms).then(() => undefined)]);
@@ -105,13 +207,14 @@ const waitUpTo = (check, what, ms = WAIT_MS) =>
   );
 
 /**
- * Door round trips, one every 100 ms for `seconds`; resolves with their times
- * in ms. One still unanswered when the window ends counts for as long as it waited.
+ * Door round trips, one every 100 ms for `seconds` or until `over()`; resolves
+ * with their times in ms. One still unanswered when the window ends counts for
+ * as long as it waited.
  */
-async function roundTrips(door, seconds) {
+async function roundTrips(door, seconds, over = () => false) {
   const times = [];
   const end = performance.now() + seconds * 1000;
-  while (performance.now() < end) {
+  while (performance.now() < end && !over()) {
     const sent = performance.now();
     const answered = await within(door.eval('panel', 'return 1').then(() => true), end - sent);
     times.push(performance.now() - sent);
@@ -139,11 +242,8 @@ function webMemory(mainPid) {
   return mb;
 }
 
-/**
- * Sends a hug; resolves with the ms until the pet's theatre plays it and
- * until its "received" reaches the relay, each undefined when it took longer than the wait.
- */
-async function hugTimes(app, relay, user, arrivals) {
+/** Once the last hug is over, notes in the pet's page when its theatre next plays one. */
+async function watchHug(app) {
   await waitUpTo(() => app.door.eval('pet', `return !document.querySelector('.pet-theatre.theatre-hug')`), 'the last hug over');
   await app.door.eval(
     'pet',
@@ -155,6 +255,14 @@ async function hugTimes(app, relay, user, arrivals) {
      window.__hugObserver.observe(document.body, { subtree: true, childList: true, attributes: true });
      return true;`,
   );
+}
+
+/**
+ * Sends a hug; resolves with the ms until the pet's theatre plays it and
+ * until its "received" reaches the relay, each undefined when it took longer than the wait.
+ */
+async function hugTimes(app, relay, user, arrivals) {
+  await watchHug(app);
   const hug = benchAction('hug');
   const received = arrivals.next(hug.id, 'received');
   const sentAt = performance.now();
@@ -199,43 +307,87 @@ const arrive = (message) => ({ app, relay, user, letter }) =>
 
 const ordinarySync = (_user, letter) => ({ type: 'letters.sync', actions: [letter], reads: [letter.id], replied: [] });
 
+// After a long text the snapshot should be the ordinary one's size, and a hug as quick.
+const LONG_TEXT_GOALS = { ...twice(ORDINARY, ['snapshot']), doorP90: 'goal < 50', shown: 'goal < 1000' };
+
 const CASES = [
   { name: ORDINARY, arrive: arrive(ordinarySync), tick: 'state', goals: ABSOLUTE },
+  { name: 'task turn text of 3.9 MB', arrive: arrive((user) => longTurn(benchState(user, 1))), tick: 'sync', goals: LONG_TEXT_GOALS },
+  { name: 'pet photo name of 3.9 MB', arrive: arrive((user) => longPhotoName(benchState(user, 1))), tick: 'sync', goals: LONG_TEXT_GOALS },
+  { name: 'room error of 1.3 M characters', arrive: arrive((user) => longError(benchState(user, 1))), tick: 'sync', goals: LONG_TEXT_GOALS },
+  { name: 'game question of 1.3 M characters', arrive: arrive((user) => longQuestion(benchState(user, 1))), tick: 'sync', goals: LONG_TEXT_GOALS },
   { name: `sync of ${thousands(HUGE)} read ids`, arrive: arrive((_user, letter) => hugeReads(letter)), tick: 'state', goals: ABSOLUTE },
   { name: `chat message citing ${thousands(HUGE)} ids`, arrive: arrive((user) => hugeCitations(user)), tick: 'sync', goals: TWICE },
   { name: `pet care of ${thousands(HUGE)} keys`, arrive: arrive((user) => hugeCare(user)), tick: 'sync', goals: TWICE },
   { name: `flood of ${thousands(FLOOD)} gestures`, arrive: flood, tick: 'state', goals: TWICE },
 ];
 
-/** One case in a program of its own, paired with one held letter. */
-async function runCase(kase, { program, user }, relay, record, cpu, arrivals) {
-  const { app, pid } = program;
-  const figure = (metric, label, value, unit) => {
-    const note = kase.goals[metric];
-    const name = `reads: ${label}, ${kase.name}${note ? ` (${note})` : ''}`;
-    // Longer than the benchmark waits: the figure is the wait, a lower bound.
-    if (value === undefined) console.error(`${name}: not within ${WAIT_MS / 1000} s`);
-    record(name, value ?? WAIT_MS, unit);
-  };
+// The passing items, five times, and the four kinds of failing ones, each with its valid item last.
+const PASSING = `sync of ${thousands(BURST_READS)} read ids`;
+const BURSTS = [
+  { name: PASSING, message: (_state, letter) => hugeReads(letter, BURST_READS), goals: {} },
+  ...FAILING_LISTS.map((list) => ({
+    name: list.name,
+    message: (state) => filledUpTo((items) => list.message(state, items), list.filler, list.newest(state)),
+    goals: twice(`${BURST}× ${PASSING}`, ['door', 'shown']),
+  })),
+];
+
+/** Records a figure of `kase` under its name and goal; undefined (longer than the wait) as the wait. */
+const figures = (kase, record) => (metric, label, value, unit) => {
+  const note = kase.goals[metric];
+  const name = `reads: ${label}, ${kase.name}${note ? ` (${note})` : ''}`;
+  // Longer than the benchmark waits: the figure is the wait, a lower bound.
+  if (value === undefined) console.error(`${name}: not within ${WAIT_MS / 1000} s`);
+  record(name, value ?? WAIT_MS, unit);
+};
+
+/** Pairs the program in a room with one message and one held letter; resolves with both messages. */
+async function ordinaryRoom(app, relay, user) {
   const state = benchState(user, 1);
   const letter = benchAction('note', { text: '晚上一起散步吧' });
   await relayToRender(app, relay, user, state, { changes: false });
   await relayToRender(app, relay, user, ordinarySync(user, letter), { changes: false });
+  return { state, letter };
+}
+
+/** In the panel's page, from now on: the JSON size in kB of the snapshot that the last publish carried. */
+async function publishedSize(app) {
+  await app.door.eval(
+    'panel',
+    `window.__benchPublished = undefined;
+     window.__benchPublishListener ??= window.__LUMOTH_INTERNALS__.listen('snapshot', (p) => { window.__benchPublished = p; });
+     return true;`,
+  );
+  return async () => {
+    const bytes = await app.door.eval('panel', 'const p = window.__benchPublished; return p && new TextEncoder().encode(JSON.stringify(p)).length');
+    return bytes && bytes / 1000;
+  };
+}
+
+/** One case in a program of its own, paired with one held letter. */
+async function runCase(kase, { program, user }, relay, record, cpu, arrivals) {
+  const { app, pid } = program;
+  const figure = figures(kase, record);
+  const { state, letter } = await ordinaryRoom(app, relay, user);
   const ticks = { state, sync: ordinarySync(user, letter) };
   const { result, peak } = await withPeak(
     () => webMemory(pid),
     async () => {
       const arrived = await kase.arrive({ app, relay, user, letter, arrivals, figure });
+      const published = await publishedSize(app);
       const ticker = setInterval(() => relay.push(user, ticks[kase.tick]), SMALL_EVERY_MS);
       try {
         const [times, used] = await Promise.all([roundTrips(app.door, WINDOW_S), cpu(pid, WINDOW_S)]);
-        return { arrived, times, used };
+        return { arrived, times, used, size: await published() };
       } finally {
         clearInterval(ticker);
       }
     },
   );
   figure('door', 'door round trip median', median(result.times), 'ms');
+  figure('doorP90', 'door round trip p90', quantile(result.times, 0.9), 'ms');
+  figure('snapshot', 'snapshot of the later publishes, JSON', result.size, 'kB');
   for (const role of ['main', 'web']) figure('cpu', `cpu ${role}`, result.used.byRole[role] ?? 0, '%');
   figure('memory', 'web memory at most, resident', peak.resident, 'MB');
   figure('memory', 'web memory at most, private dirty', peak.dirty, 'MB');
@@ -248,16 +400,45 @@ async function runCase(kase, { program, user }, relay, record, cpu, arrivals) {
 }
 
 /**
+ * The burst's five messages, then a hug, in a program of its own paired with
+ * one held letter; the messages are made before the clock starts.
+ */
+async function runBurst(kase, { program, user }, relay, record, arrivals) {
+  const { app } = program;
+  const figure = figures(kase, record);
+  const { state, letter } = await ordinaryRoom(app, relay, user);
+  const texts = Array.from({ length: BURST }, () => JSON.stringify(kase.message(state, letter)));
+  await watchHug(app);
+  const hug = benchAction('hug');
+  const shown = arrivals.next(hug.id, 'shown');
+  const socket = relay.user(user).socket;
+  const sent = Date.now();
+  for (const text of texts) socket.send(text);
+  relay.push(user, { type: 'action.received', action: hug });
+  let over = false;
+  const times = roundTrips(app.door, WAIT_MS / 1000, () => over);
+  const acknowledged = await shown;
+  over = true;
+  figure('door', `door round trip median until the hug is shown, ${BURST} messages`, median(await times), 'ms');
+  const at = acknowledged && (await waitUpTo(() => app.door.eval('pet', 'return window.__hugAt'), 'the hug on the pet'));
+  figure('shown', `hug shown on the pet after ${BURST} messages`, at && at - sent, 'ms');
+}
+
+/**
  * Each case in a program of its own, the ordinary one first, so that what one
  * leaves behind does not weigh on the next. `start()` resolves with a new
  * program on the relay ({ program, user }); `cpu(pid, seconds)` answers
  * { byRole } in percent of a core; `arrivals` is the relay's `relayArrivals()`.
  */
 export async function hostileReadsRun(start, relay, record, cpu, arrivals) {
-  for (const kase of CASES) {
+  const runs = [
+    ...CASES.map((kase) => [kase, (started) => runCase(kase, started, relay, record, cpu, arrivals)]),
+    ...BURSTS.map((kase) => [kase, (started) => runBurst(kase, started, relay, record, arrivals)]),
+  ];
+  for (const [kase, measure] of runs) {
     const started = await start();
     try {
-      await runCase(kase, started, relay, record, cpu, arrivals);
+      await measure(started);
     } finally {
       await started.program.app.stop();
     }
