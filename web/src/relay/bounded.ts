@@ -2,7 +2,7 @@
 // maps through the helpers below, each with the number of items it keeps and examining no
 // more than a small multiple of that, the texts with a longest length. Whatever a relay
 // sends, one message then costs the pages little more than parsing its text, and every
-// publish carries no more than the bounds to both pages. `unboundedCollections` finds what
+// publish carries no more than the bounds to both pages. `unboundedValues` finds what
 // in a schema escapes the rule.
 import { z } from 'zod';
 
