@@ -5,6 +5,7 @@
 // publish carries no more than the bounds to both pages. `unboundedValues` finds what
 // in a schema escapes the rule.
 import { z } from 'zod';
+import { cutToUnits } from './record-rules';
 
 /** What a schema made here bounds: a collection with what it keeps, a cut text, or a wrapped schema. */
 export type Bound =
@@ -255,11 +256,7 @@ export function absentWhenNull<S extends z.ZodType>(schema: S) {
  * texts whose record the user still needs when a relay sends them too long.
  */
 export function textCutTo(max: number) {
-  const schema = z.string().transform((s) => {
-    if (s.length <= max) return s;
-    const end = max > 0 && /[\uD800-\uDBFF]/.test(s[max - 1]) ? max - 1 : max;
-    return s.slice(0, end);
-  });
+  const schema = z.string().transform((s) => cutToUnits(s, max));
   return owned(schema, { kind: 'text', count: max });
 }
 

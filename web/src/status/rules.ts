@@ -4,7 +4,7 @@ import { activityLabels, avatarKeys, avatarLabels, colorKeys, colorLabels, moodK
 import type { AvatarKey, ColorKey, MoodKey, ProfileDuration } from '../relay/labels';
 import { profileSet } from '../relay/builders';
 import { NICKNAME_MAX } from '../relay/limits';
-import { defaultProfile } from '../relay/record-rules';
+import { cutToUnits, defaultProfile } from '../relay/record-rules';
 import type { Profile } from '../relay/records';
 
 /** A profile whose character is always named; the form edits one of these. */
@@ -47,10 +47,7 @@ export function characterName(avatar: string | undefined): string {
  * limit does for typing; a cut that would split a surrogate pair drops the whole character.
  */
 export function clipNickname(text: string): string {
-  if (text.length <= NICKNAME_MAX) return text;
-  const cut = text.slice(0, NICKNAME_MAX);
-  const last = cut.charCodeAt(cut.length - 1);
-  return last >= 0xd800 && last <= 0xdbff ? cut.slice(0, -1) : cut;
+  return cutToUnits(text, NICKNAME_MAX);
 }
 
 /** The relay's rule: 1 to 16 UTF-16 code units once the white space at both ends is gone. */
