@@ -1,8 +1,9 @@
 // The real program against a scripted relay on loopback that misbehaves:
 // it closes in place of the greeting, ignores the program's close frame,
 // closes and then reads nothing more, pushes a burst of messages at once,
-// lists every letter ever read, sends one collection of 380,000 items, five
-// lists of items that fail their check, or one text of millions of characters.
+// lists every letter ever read, sends one collection of 380,000 items, many
+// messages of items that fail their check (in flat lists, in drawings, in lists
+// inside kept items) back to back, or one text of millions of characters.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
@@ -10,11 +11,12 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { randomUUID } from 'node:crypto';
+import { isDeepStrictEqual } from 'node:util';
 import { root, startApp, startDisplay, waitFor, waitForPage } from './harness.mjs';
 import { Copy } from './pair.mjs';
 import { Client } from './relay-client.mjs';
 import { startTestRelay } from '../../tools/test-relay.mjs';
-import { FAILING_LISTS, chineseText, filledUpTo, longError, longPhotoName, longQuestion, longTurn } from '../../tools/bench/hostile-reads.mjs';
+import { FAILING_DRAWINGS, FAILING_LISTS, FAILING_NESTED, chineseText, longError, longPhotoName, longQuestion, longTurn } from '../../tools/bench/hostile-reads.mjs';
 
 const { WebSocketServer } = createRequire(path.join(root, 'web/package.json'))('ws');
 const APP_ID = 'app.lumoth.desktop';
@@ -94,15 +96,25 @@ const stateFrom = (s) => ({
   room: s.room,
 });
 
-/** Has the partner send a hug and waits until the pet has played it. */
-async function hugShown(partner) {
+// How long a hug is waited for: past any limit below, so that a late one is measured.
+const HUG_WAIT_MS = 60_000;
+
+/**
+ * Has the partner send a hug and waits until the pet has played it, which must be
+ * within `limit` ms of `since` (a `performance.now()`, by default the hug's send,
+ * named by `after`); resolves with the hug's id.
+ */
+async function hugShown(partner, { limit = 30_000, since = performance.now(), after = 'it was sent' } = {}) {
   const hug = randomUUID();
   assert.equal((await partner.request({ op: 'action.send', id: hug, kind: 'hug' })).ok, true);
   // The pet acknowledges a gesture as "shown" once its theatre has played it.
   await waitFor(() => partner.messages.some((m) => m.type === 'action.ack' && m.id === hug && m.phase === 'shown'), {
     what: 'the hug shown on the pet',
-    timeout: 30_000,
+    timeout: HUG_WAIT_MS,
+    interval: 20,
   });
+  const shown = Math.round(performance.now() - since);
+  assert.ok(shown <= limit, `the hug was shown ${shown} ms after ${after}, more than ${limit} ms`);
   return hug;
 }
 
@@ -289,21 +301,32 @@ describe('a misbehaving relay', () => {
       }));
   }
 
-  // Five messages of just under 4 MiB back to back, each a list of items that fail their check
-  // with one valid item at its newest end: before, the page checked every failing item, which
-  // cost it far more than passing ones, and the pet showed a hug 10 to 30 seconds late.
-  for (const list of FAILING_LISTS) {
-    it(`keeps of five lists of ${list.name} the newest valid item, and still shows a hug sent afterwards`, () =>
+  // Messages back to back, each holding items that fail their check beside valid ones, and a
+  // hug right behind them. Before, the page checked every failing item, each far dearer than
+  // one that passes, and the pet showed the hug 11 to 31 s after five flat lists of just under
+  // 4 MiB, 9 to 21 s after five syncs of drawings and 6 to 11 s after twenty states (here, where
+  // five syncs of items that pass take 1.5 s). Enough of each are sent that a page that checks
+  // every failing item plainly misses the limit.
+  const BURST_HUG_MS = 10_000;
+  // [the kinds of messages, how many of each are sent]
+  const bursts = [
+    [FAILING_LISTS, 5],
+    [FAILING_DRAWINGS, 10],
+    [[FAILING_NESTED], 40],
+  ].flatMap(([rows, count]) => rows.map((row) => ({ ...row, count })));
+  for (const burst of bursts) {
+    it(`keeps of ${burst.count} messages of ${burst.name} the newest valid items, and shows a hug sent right behind them within ${BURST_HUG_MS / 1000} s`, () =>
       withPartner(display, async ({ copy, relay, me, partner }) => {
         const state = stateFrom(await copy.snapshot());
-        let newest;
-        for (let n = 0; n < 5; n++) {
-          newest = list.newest(state);
-          relay.push(me, filledUpTo((items) => list.message(state, items), list.filler, newest));
-        }
-        const arrived = await copy.until((s) => list.kept(s)?.includes(newest.id), 'the fifth list', 30_000);
-        assert.deepEqual(list.kept(arrived), [newest.id]);
-        await hugShown(partner);
+        const made = Array.from({ length: burst.count }, () => burst.make(state));
+        const texts = made.map(({ message }) => JSON.stringify(message));
+        const socket = relay.user(me).socket;
+        const since = performance.now();
+        for (const text of texts) socket.send(text);
+        await hugShown(partner, { limit: BURST_HUG_MS, since, after: `the first of ${burst.count} messages was sent` });
+        const last = made.at(-1).kept;
+        const arrived = await copy.until((s) => isDeepStrictEqual(burst.kept(s), last), 'the last message', 10_000).catch(() => copy.snapshot());
+        assert.deepEqual(burst.kept(arrived), last);
       }));
   }
 

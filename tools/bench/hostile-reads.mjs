@@ -17,9 +17,11 @@
 // hug sent right behind it, also counted from when the page holds it: the page's
 // own handling of the flood aside). The pages, the relay and the benchmark share the clock.
 //
-// Then five messages of just under 4 MiB back to back and a hug right behind
-// them: five syncs of 400,000 read ids (items that pass their check), or five
-// lists of items that fail it with one valid item at the newest end. From the
+// Then messages back to back and a hug right behind them: five syncs of 400,000
+// read ids (items that pass their check), or five lists of just under 4 MiB of
+// items that fail it, or of drawings whose every point fails, each with one valid
+// item at the newest end; twenty states of 1.1 MB whose kept messages and tasks
+// hold lists of failing items, next to twenty syncs of read ids as long. From the
 // first message's send: the time until the pet plays the hug, and the door's
 // round trip (its median) meanwhile.
 import { randomUUID } from 'node:crypto';
@@ -62,42 +64,153 @@ export function filledUpTo(build, filler, newest) {
   return build([...new Array(count).fill(filler), newest]);
 }
 
+/** A live letter of the pair of `state`, with a new id. */
+function pairLetter(state, kind, fields) {
+  const at = Date.now();
+  return { id: randomUUID(), pairId: state.paired.id, kind, at, expires: at + 3_600_000, ...fields };
+}
+
+const lettersSync = (actions) => ({ type: 'letters.sync', actions, reads: [], replied: [] });
+
+// A hug sent right behind a burst is held beside its letters.
+const letterIds = (snapshot) => snapshot.actions?.filter((a) => a.kind !== 'hug').map((a) => a.id);
+
+// Each kind of message that a relay out of step sends many of back to back is
+// { name, make, kept }: `make(state)` answers one message for a paired `state` (new
+// ids each time) and what `kept(snapshot)` answers once the page has read it last.
+
 /**
- * Lists of items that fail their check, each with one valid item at its
- * newest end: `newest(state)` makes that item (a new id each time) for a paired
- * `state`, `message(state, items)` the message that carries the list, and
- * `kept(snapshot)` answers the ids that the snapshot holds of the list.
+ * Messages that are a list filled with `filler(state)`, an item that fails its
+ * check, up to the program's limit, with one valid item at its newest end, made by
+ * `newest(state)`; `message(state, items)` makes the message that carries the list.
  */
+const filledList = ({ name, filler, newest, message, kept }) => ({
+  name,
+  kept,
+  make(state) {
+    const item = newest(state);
+    return { message: filledUpTo((items) => message(state, items), filler(state), item), kept: [item.id] };
+  },
+});
+
+/** Lists whose items all fail their check, but for one valid item at the newest end. */
 export const FAILING_LISTS = [
-  {
+  filledList({
     name: 'state days of {}',
-    filler: {},
+    filler: () => ({}),
     newest: (state) => ({ id: randomUUID(), title: '纪念日', date: '2030-05-20', kind: 'anniversary', annual: true, remind: 3, accepted: true, creator: state.room.self }),
     message: (state, days) => ({ ...state, days }),
     kept: (snapshot) => snapshot.days?.map((d) => d.id),
-  },
-  {
+  }),
+  filledList({
     name: 'room chat of {}',
-    filler: {},
+    filler: () => ({}),
     newest: (state) => ({ id: randomUUID(), sender: state.paired.peerId, text: '晚安', at: Date.now(), citations: [] }),
     message: (state, chat) => ({ ...state, room: { ...state.room, chat } }),
     kept: (snapshot) => snapshot.room?.chat.map((m) => m.id),
-  },
-  {
+  }),
+  filledList({
     name: 'sync actions of {}',
-    filler: {},
-    newest: (state) => ({ id: randomUUID(), pairId: state.paired.id, kind: 'note', text: '早点睡', at: Date.now(), expires: Date.now() + 3_600_000 }),
-    message: (_state, actions) => ({ type: 'letters.sync', actions, reads: [], replied: [] }),
-    kept: (snapshot) => snapshot.actions?.map((a) => a.id),
-  },
-  {
+    filler: () => ({}),
+    newest: (state) => pairLetter(state, 'note', { text: '早点睡' }),
+    message: (_state, actions) => lettersSync(actions),
+    kept: letterIds,
+  }),
+  filledList({
     name: 'room tasks of {"at":1}',
-    filler: { at: 1 },
+    filler: () => ({ at: 1 }),
     newest: () => ({ id: randomUUID(), mine: false, phase: 'draft', goal: '一起做一顿晚饭', at: Date.now(), turns: [], shares: [] }),
     message: (state, tasks) => ({ ...state, room: { ...state.room, tasks } }),
     kept: (snapshot) => snapshot.room?.tasks.map((t) => t.id),
-  },
+  }),
 ];
+
+const zeros = (count) => new Array(count).fill(0);
+
+/** A drawing letter whose `strokes` strokes hold `points` points each, every one a plain 0 where [x, y] belongs. */
+const drawingOfZeros = (state, strokes, points) =>
+  pairLetter(state, 'drawing', { drawing: { strokes: new Array(strokes).fill({ color: '#604c47', width: 7, points: zeros(points) }) } });
+
+/** Letters' syncs of drawings whose every point fails, with one valid drawing at the newest end. */
+export const FAILING_DRAWINGS = [
+  // As many strokes and points in each as one drawing may hold at most.
+  [100, 1_200],
+  // The most points that one drawing may hold in all, so many more drawings.
+  [5, 1_000],
+].map(([strokes, points]) =>
+  filledList({
+    name: `sync of drawings of ${strokes} strokes of ${thousands(points)} points, each 0`,
+    filler: (state) => drawingOfZeros(state, strokes, points),
+    newest: (state) => pairLetter(state, 'drawing', { drawing: { strokes: [{ color: '#db867e', width: 14, points: [[40, 300], [256, 80], [470, 300]] }] } }),
+    message: (_state, actions) => lettersSync(actions),
+    kept: letterIds,
+  }),
+);
+
+// Of each nested list, as many items as the page examines of it (twice what it keeps, and 16 more).
+const NESTED_CHAT = 2_016;
+const NESTED_CITATIONS = 48;
+const NESTED_TASKS = 216;
+const NESTED_TURNS = 416;
+const NESTED_SHARES = 116;
+
+/**
+ * A paired `state` whose room's chat and search hold messages each citing nothing
+ * but zeros, and whose tasks hold turns and shares that are each `{}`; the newest
+ * message of each and the newest task also hold one valid item among them (a
+ * message's citations keep their first, a task's turns and shares their newest).
+ */
+function nestedLists(state) {
+  const at = Date.now() - NESTED_CHAT * 1000;
+  const messages = (prefix) => {
+    const list = Array.from({ length: NESTED_CHAT }, (_, i) => ({
+      id: `${prefix}-${i}`,
+      sender: i % 2 ? state.paired.peerId : state.room.self,
+      text: '嗯',
+      at: at + i * 1000,
+      citations: zeros(NESTED_CITATIONS),
+    }));
+    Object.assign(list.at(-1), { id: randomUUID(), citations: [`${prefix}-0`, ...zeros(NESTED_CITATIONS - 1)] });
+    return list;
+  };
+  const tasks = Array.from({ length: NESTED_TASKS }, (_, i) => ({
+    id: `task-${i}`,
+    mine: i % 2 === 0,
+    phase: 'active',
+    goal: '一起做一顿晚饭',
+    at: at + i * 1000,
+    turns: new Array(NESTED_TURNS).fill({}),
+    shares: new Array(NESTED_SHARES).fill({}),
+  }));
+  const task = tasks.at(-1);
+  const turn = { role: 'assistant', text: '先去菜市场买菜' };
+  const share = { from: state.room.self, text: '我来洗碗' };
+  Object.assign(task, { id: randomUUID(), turns: [...task.turns.slice(1), turn], shares: [...task.shares.slice(1), share] });
+  const [chat, search] = [messages('chat'), messages('search')];
+  return {
+    message: { ...state, room: { ...state.room, chat, search, tasks } },
+    kept: { chat: [chat.at(-1).id, ['chat-0']], search: [search.at(-1).id, ['search-0']], task: [task.id, [turn.text], [share.text]] },
+  };
+}
+
+/** Of the snapshot's room: the newest chat and search messages (id and citations) and the newest task (id, turns, shares). */
+function nestedKept({ room }) {
+  if (!room) return undefined;
+  const cited = (message) => message && [message.id, message.citations];
+  const task = room.tasks.at(-1);
+  return {
+    chat: cited(room.chat.at(-1)),
+    search: cited(room.search?.at(-1)),
+    task: task && [task.id, task.turns.map((t) => t.text), task.shares.map((s) => s.text)],
+  };
+}
+
+/** States whose lists inside kept items (a message's citations, a task's turns and shares) hold items that fail. */
+export const FAILING_NESTED = {
+  name: `state of ${thousands(NESTED_CHAT)} chat and search messages citing ${NESTED_CITATIONS} zeros, ${NESTED_TASKS} tasks of ${NESTED_TURNS} turns {} and ${NESTED_SHARES} shares {}`,
+  make: nestedLists,
+  kept: nestedKept,
+};
 
 /** `length` UTF-16 units of Chinese characters (3 bytes each in UTF-8), a neighbour never the same. */
 export function chineseText(length) {
@@ -140,6 +253,15 @@ export function hugeReads(letter, count = HUGE) {
   const reads = Array.from({ length: count }, (_, i) => `r${i}`);
   reads.push(letter.id);
   return { type: 'letters.sync', actions: [letter], reads, replied: [] };
+}
+
+/** The sync of `hugeReads`, with as many ids as keep it within `bytes`. */
+export function readsOfSize(letter, bytes) {
+  let size = Buffer.byteLength(JSON.stringify(hugeReads(letter, 0)));
+  let count = 0;
+  // Each id adds its quotes and a comma.
+  while ((size += `r${count}`.length + 3) <= bytes) count++;
+  return hugeReads(letter, count);
 }
 
 /** A paired state whose one chat message cites `count` ids. */
@@ -322,15 +444,24 @@ const CASES = [
   { name: `flood of ${thousands(FLOOD)} gestures`, arrive: flood, tick: 'state', goals: TWICE },
 ];
 
-// The passing items, five times, and the four kinds of failing ones, each with its valid item last.
+// The passing items, as many times as each kind of failing ones and in messages of
+// about their size, and the kinds of failing ones, each with its valid items newest.
 const PASSING = `sync of ${thousands(BURST_READS)} read ids`;
+const PASSING_NESTED = 'sync of read ids as long as a state of nested lists';
+const NESTED_BURST = 20;
+const failing = (row, count, goals) => ({ name: row.name, count, message: (state) => row.make(state).message, goals });
+const hugWithin = (count, passing) => ({ shown: `goal ≤ 2× ${count}× ${passing}, floor 1.5 s` });
 const BURSTS = [
-  { name: PASSING, message: (_state, letter) => hugeReads(letter, BURST_READS), goals: {} },
-  ...FAILING_LISTS.map((list) => ({
-    name: list.name,
-    message: (state) => filledUpTo((items) => list.message(state, items), list.filler, list.newest(state)),
-    goals: twice(`${BURST}× ${PASSING}`, ['door', 'shown']),
-  })),
+  { name: PASSING, count: BURST, message: (_state, letter) => hugeReads(letter, BURST_READS), goals: {} },
+  ...FAILING_LISTS.map((row) => failing(row, BURST, twice(`${BURST}× ${PASSING}`, ['door', 'shown']))),
+  ...FAILING_DRAWINGS.map((row) => failing(row, BURST, hugWithin(BURST, PASSING))),
+  {
+    name: PASSING_NESTED,
+    count: NESTED_BURST,
+    message: (state, letter) => readsOfSize(letter, Buffer.byteLength(JSON.stringify(FAILING_NESTED.make(state).message))),
+    goals: {},
+  },
+  failing(FAILING_NESTED, NESTED_BURST, hugWithin(NESTED_BURST, PASSING_NESTED)),
 ];
 
 /** Records a figure of `kase` under its name and goal; undefined (longer than the wait) as the wait. */
@@ -400,14 +531,14 @@ async function runCase(kase, { program, user }, relay, record, cpu, arrivals) {
 }
 
 /**
- * The burst's five messages, then a hug, in a program of its own paired with
- * one held letter; the messages are made before the clock starts.
+ * The burst's messages, then a hug, in a program of its own paired with one
+ * held letter; the messages are made before the clock starts.
  */
 async function runBurst(kase, { program, user }, relay, record, arrivals) {
   const { app } = program;
   const figure = figures(kase, record);
   const { state, letter } = await ordinaryRoom(app, relay, user);
-  const texts = Array.from({ length: BURST }, () => JSON.stringify(kase.message(state, letter)));
+  const texts = Array.from({ length: kase.count }, () => JSON.stringify(kase.message(state, letter)));
   await watchHug(app);
   const hug = benchAction('hug');
   const shown = arrivals.next(hug.id, 'shown');
@@ -419,9 +550,9 @@ async function runBurst(kase, { program, user }, relay, record, arrivals) {
   const times = roundTrips(app.door, WAIT_MS / 1000, () => over);
   const acknowledged = await shown;
   over = true;
-  figure('door', `door round trip median until the hug is shown, ${BURST} messages`, median(await times), 'ms');
+  figure('door', `door round trip median until the hug is shown, ${kase.count} messages`, median(await times), 'ms');
   const at = acknowledged && (await waitUpTo(() => app.door.eval('pet', 'return window.__hugAt'), 'the hug on the pet'));
-  figure('shown', `hug shown on the pet after ${BURST} messages`, at && at - sent, 'ms');
+  figure('shown', `hug shown on the pet after ${kase.count} messages`, at && at - sent, 'ms');
 }
 
 /**
