@@ -1,9 +1,11 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { z } from 'zod';
 import fc from 'fast-check';
 import {
   absentWhenNull,
+  countedFirst,
   entriesNamed,
+  everyOf,
   examinedFor,
   latestOf,
   listOf,
@@ -11,6 +13,7 @@ import {
   namedEntriesFirst,
   newestIndices,
   newestOf,
+  readMessage,
   textCutTo,
   unboundedValues,
 } from './bounded';
@@ -30,6 +33,12 @@ describe('collections and texts from the relay', () => {
     ['a list with a longest length', z.object({ a: z.array(word).max(3) }), []],
     ['a list of an exact length', z.object({ a: z.array(word).length(3) }), []],
     ['a list with only a shortest length', z.object({ a: z.array(word).min(1) }), ['$.a']],
+    ['a list with a shortest, then a longest length', z.array(word).min(1).max(3), []],
+    ['a list whose longest length is checked after a refinement', z.array(word).refine(() => true).max(3), ['$']],
+    ['a list whose exact length is checked after a refinement', z.array(word).refine(() => true).length(3), ['$']],
+    ['a set whose largest size is checked after a refinement', z.set(word).refine(() => true).max(2), ['$']],
+    ['a list of items that all pass a check by hand', everyOf(word, (v): v is string => typeof v === 'string' && v.length <= 8, 1, 3), []],
+    ['an unbounded list counted first', countedFirst(() => true, 'too many', z.object({ a: z.array(word) })), ['$.a']],
     ['a list limited by a refinement alone', z.array(word).refine((a) => a.length < 5), ['$']],
     ['a list in a refined object', z.object({ a: z.array(word) }).superRefine(() => undefined), ['$.a']],
     ['a bounded list of bounded lists', z.array(z.array(z.number()).max(2)).max(2), []],
@@ -94,6 +103,40 @@ describe('collections and texts from the relay', () => {
     ['a preprocess that hands on its input as it came', z.preprocess((v) => v, z.object({ a: word }))],
   ])('the bound check refuses to pass over %s, which it cannot look into', (_name, schema) => {
     expect(() => unboundedValues(schema, '$')).toThrow(/cannot look into/);
+  });
+
+  const isWord = (v: unknown): v is string => typeof v === 'string' && v.length <= 8;
+  it.each<[string, unknown, string[] | null]>([
+    ['as long as its bound, every item passing', ['a', 'b', 'c'], ['a', 'b', 'c']],
+    ['one item failing', ['a', 3, 'c'], null],
+    ['longer than its bound', ['a', 'b', 'c', 'd'], null],
+    ['shorter than its least', [], null],
+    ['no list', 'abc', null],
+  ])('a list of items that all pass: %s', (_name, given, kept) => {
+    const r = everyOf(word, isWord, 1, 3).safeParse(given);
+    expect(r.success ? r.data : null).toEqual(kept);
+  });
+
+  it('a list of items that all pass stops at its first failure, and so does what holds it', () => {
+    const seen = { items: 0 };
+    const test = (v: unknown): v is string => (seen.items++, isWord(v));
+    const whole = vi.fn(() => true);
+    const holder = z.object({ xs: everyOf(word, test, 1, 1_000) }).refine(whole);
+    expect(holder.safeParse({ xs: ['a', 0, ...Array<string>(998).fill('b')] }).success).toBe(false);
+    expect(seen.items).toBe(2);
+    expect(whole).not.toHaveBeenCalled();
+  });
+
+  it.each<[string, unknown, boolean]>([
+    ['within its count: read', { a: ['x', 'y'] }, true],
+    ['past its count: refused', { a: ['x', 'y', 'z'] }, false],
+    ['within its count but failing: refused', { a: [1, 2] }, false],
+  ])('a value counted first: %s', (_name, given, passes) => {
+    const read = vi.fn((v: unknown) => v);
+    const schema = countedFirst((v) => ((v as { a: unknown[] }).a?.length ?? 0) <= 2, 'too many', z.object({ a: z.array(z.unknown().transform(read).pipe(word)) }));
+    expect(schema.safeParse(given).success).toBe(passes);
+    // What fails its count is never read.
+    if (((given as { a: unknown[] }).a?.length ?? 0) > 2) expect(read).not.toHaveBeenCalled();
   });
 
   it.each([-1, 1.5, Number.NaN, Number.POSITIVE_INFINITY])('a collection cannot be bounded by %s', (count) => {
@@ -172,6 +215,22 @@ describe('what reading a collection from the relay costs', () => {
     expect(helper(schema).parse(given)).toEqual(kept);
     // A small multiple of what it keeps, whatever the list's length.
     expect(seen.items).toBeLessThanOrEqual(10 * COUNT);
+  });
+
+  // Each row's lists nest: the newest of the outer list, each with the first of its inner one.
+  const nested = (item: z.ZodType) => z.object({ outer: newestOf(z.object({ inner: listOf(item, 5) }), 10) });
+  const inner = (...items: string[]) => ({ inner: items });
+  it.each<[string, number, string[][], string[][]]>([
+    ['no failures: all read, whatever the budget', 0, [['ok', 'ok'], ['ok']], [['ok', 'ok'], ['ok']]],
+    ['failures within the budget: as read without one', 10, [['bad', 'ok'], ['ok', 'bad', 'ok']], [['ok'], ['ok', 'ok']]],
+    ['failures past the budget: each list stops at its first', 2, [['bad', 'ok'], ['bad', 'bad', 'ok'], ['ok', 'bad', 'ok']], [[], [], ['ok', 'ok']]],
+  ])('the failures of one message share a budget: %s', (_name, budget, given, kept) => {
+    const { seen, schema } = counted();
+    const r = readMessage(nested(schema), { outer: given.map((items) => inner(...items)) }, budget);
+    expect(r.success && (r.data as { outer: Array<{ inner: string[] }> }).outer.map((o) => o.inner)).toEqual(kept);
+    expect(seen.items).toBeLessThanOrEqual(given.flat().length);
+    // Outside a message nothing is counted.
+    expect(nested(schema).parse({ outer: given.map((items) => inner(...items)) }).outer.length).toBe(given.length);
   });
 
   it('a list whose items pass keeps what the whole list sorted by time would give', () => {

@@ -1,11 +1,13 @@
 // Every list, map and text that arrives from the relay is read with a bound: the lists and
 // maps through the helpers below, each with the number of items it keeps and examining no
-// more than a small multiple of that, the texts with a longest length. Whatever a relay
-// sends, one message then costs the pages little more than parsing its text, and every
-// publish carries no more than the bounds to both pages. `unboundedValues` finds what
-// in a schema escapes the rule.
+// more than a small multiple of that, the texts with a longest length. A message is read
+// with `readMessage`: every check stops at its first failure, and the items that fail in
+// all its lists, nested ones included, share one budget. Whatever a relay sends, one
+// message then costs the pages little more than parsing its text, and every publish
+// carries no more than the bounds to both pages. `unboundedValues` finds what in a schema
+// escapes the rule.
 import { z } from 'zod';
-import { cutToUnits } from './record-rules';
+import { cutToUnits } from './text-units';
 
 /** What a schema made here bounds: a collection with what it keeps, a cut text, or a wrapped schema. */
 export type Bound =
@@ -32,6 +34,53 @@ function owned<S extends z.ZodType>(schema: S, bound: Bound): S {
 // Not z.array: it would copy every item of a list of any length before the bound applies.
 const list = z.unknown().refine((v): v is unknown[] => Array.isArray(v), 'expected a list');
 
+// Only whether an item passes matters here, so a list or object that holds one failure is
+// not read on for more: each of those cost an issue, which cost far more than its parse.
+// The schema library's own check that stops so (`validate`) hands back no parsed value.
+const FIRST_FAILURE: z.core.ParseContextInternal = { async: false, abortEarly: true };
+
+type Reading<T> = { success: true; data: T } | { success: false };
+
+/**
+ * `schema`'s reading of `value`, stopped at the first failure. Run as the library runs a
+ * child: its `safeParse` costs ten times as much when handed a context.
+ */
+function attempt<T extends z.ZodType>(schema: T, value: unknown): Reading<z.output<T>> {
+  const r = schema._zod.run({ value, issues: [] }, FIRST_FAILURE);
+  if (r instanceof Promise) throw new z.core.$ZodAsyncError();
+  return r.issues.length === 0 ? { success: true, data: r.value as z.output<T> } : { success: false };
+}
+
+// The failures the message being read may still spend. A read is synchronous from start
+// to end, so it holds this alone; outside one nothing is counted.
+let failuresLeft = Number.POSITIVE_INFINITY;
+
+/**
+ * Whether a list reads on past an item that failed: while the message has failures to
+ * spare. Once they are spent each list stops at its first failure, so that lists inside
+ * kept items (a chat message's citations, a task's turns) cost no more than one flat list.
+ */
+function readsOnPastFailure(): boolean {
+  if (failuresLeft <= 0) return false;
+  failuresLeft--;
+  return true;
+}
+
+/**
+ * `schema`'s reading of one message, with at most `failures` items failing in all the
+ * lists it reads before each list stops at its first failure. A message whose items pass
+ * reads as it would whole.
+ */
+export function readMessage<T extends z.ZodType>(schema: T, value: unknown, failures: number) {
+  const outer = failuresLeft;
+  failuresLeft = failures;
+  try {
+    return attempt(schema, value);
+  } finally {
+    failuresLeft = outer;
+  }
+}
+
 /**
  * How many items a helper that keeps `count` examines at most: as many again for items that
  * fail their check, and a few more so that a short list with some kinds this copy does not
@@ -51,8 +100,9 @@ export function listOf<T extends z.ZodType>(item: T, count: number) {
     const kept: z.output<T>[] = [];
     const end = Math.min(items.length, examinedFor(count));
     for (let i = 0; i < end && kept.length < count; i++) {
-      const r = item.safeParse(items[i]);
+      const r = attempt(item, items[i]);
       if (r.success) kept.push(r.data as z.output<T>);
+      else if (!readsOnPastFailure()) break;
     }
     return kept;
   });
@@ -68,12 +118,28 @@ export function newestOf<T extends z.ZodType>(item: T, count: number) {
     const kept: z.output<T>[] = [];
     const end = Math.max(0, items.length - examinedFor(count));
     for (let i = items.length - 1; i >= end && kept.length < count; i--) {
-      const r = item.safeParse(items[i]);
+      const r = attempt(item, items[i]);
       if (r.success) kept.push(r.data as z.output<T>);
+      else if (!readsOnPastFailure()) break;
     }
     return kept.reverse();
   });
   return owned(schema, { kind: 'list', count, items: item });
+}
+
+/**
+ * A list of `min` to `max` items that all pass `test`, a hand-made check that answers as
+ * `item` does: for items far too many and too small for a schema's reading of each to cost
+ * little next to parsing them (a drawing's points). The list fails at its first item that
+ * does not pass, and is kept as it came.
+ */
+export function everyOf<T extends z.ZodType>(item: T, test: (value: unknown) => value is z.output<T>, min: number, max: number) {
+  const schema = z.unknown().refine(
+    (items): items is z.output<T>[] => Array.isArray(items) && items.length >= min && items.length <= max && items.every(test),
+    // A failure ends the reading of what holds the list, as a failing item's would.
+    { message: `${min} to ${max} items that pass`, abort: true },
+  ) as z.ZodType<unknown> as z.ZodType<z.output<T>[]>;
+  return owned(schema, { kind: 'list', count: max, items: item });
 }
 
 /** An item's `at` when it is a finite number; items without one come last. */
@@ -139,8 +205,9 @@ export function latestOf<T extends z.ZodType>(item: T, count: number) {
     const kept = new Map<number, z.output<T>>();
     for (const i of newestIndices(items.map(timeOf), examinedFor(count))) {
       if (kept.size >= count) break;
-      const r = item.safeParse(items[i]);
+      const r = attempt(item, items[i]);
       if (r.success) kept.set(i, r.data as z.output<T>);
+      else if (!readsOnPastFailure()) break;
     }
     return [...kept.keys()].sort((a, b) => a - b).map((i) => kept.get(i) as z.output<T>);
   });
@@ -171,9 +238,9 @@ export function mapOf<K extends z.ZodType<string>, T extends z.ZodType>(key: K, 
         if (kept.length >= count || examined >= most) break;
         if (!Object.hasOwn(map as object, name)) continue;
         examined++;
-        if (!key.safeParse(name).success) continue;
-        const r = value.safeParse((map as Record<string, unknown>)[name]);
-        if (r.success) kept.push([name, r.data as z.output<T>]);
+        const r = attempt(key, name).success ? attempt(value, (map as Record<string, unknown>)[name]) : undefined;
+        if (r?.success) kept.push([name, r.data as z.output<T>]);
+        else if (!readsOnPastFailure()) break;
       }
       // As own entries, "__proto__" included.
       return Object.fromEntries(kept) as Record<string, z.output<T>>;
@@ -260,6 +327,15 @@ export function textCutTo(max: number) {
   return owned(schema, { kind: 'text', count: max });
 }
 
+/**
+ * `schema`, read only when `fits(value)`: for a limit on what a value holds in all that the
+ * schema would check only once it had read every part, `fits` counts the parts first.
+ */
+export function countedFirst<S extends z.ZodType>(fits: (value: unknown) => boolean, message: string, schema: S) {
+  // A pipe reads on only when what comes before it passed.
+  return owned(z.unknown().refine(fits, message).pipe(schema), { kind: 'wrap', inner: schema });
+}
+
 type Def = {
   type: string;
   checks?: Array<{ _zod: { def: { check: string } } }>;
@@ -270,6 +346,18 @@ const defOf = (schema: z.ZodType) => (schema as unknown as { _zod: { def: Def } 
 // A limit on its length that makes a longer collection or text fail its check.
 const sizeChecks = new Set(['max_length', 'length_equals', 'max_size', 'size_equals']);
 const hasSizeCheck = (def: Def) => (def.checks ?? []).some((c) => sizeChecks.has(c._zod.def.check));
+// The checks of a length that the schema library makes before it reads a collection's
+// items, as long as no other check stands before them; any later one runs only once
+// every item has been read, however many there are.
+const lengthCheck = /_(length|size)$|_equals$/;
+function refusedUnread(def: Def): boolean {
+  for (const c of def.checks ?? []) {
+    const check = c._zod.def.check;
+    if (!lengthCheck.test(check)) return false;
+    if (sizeChecks.has(check)) return true;
+  }
+  return false;
+}
 
 // Kinds that hold no other schema and take no more than their own check allows.
 const leaves = new Set(['number', 'int', 'boolean', 'bigint', 'symbol', 'null', 'undefined', 'void', 'never', 'date', 'nan', 'enum', 'literal']);
@@ -278,7 +366,8 @@ const wrappers = new Set(['optional', 'nullable', 'default', 'prefault', 'nonopt
 
 /**
  * The paths in `schema` (starting from `path`) of every list, map or text that neither fails
- * past a length limit (a max or exact length) nor is made by the helpers above, and of every
+ * past a length limit (a max or exact length; for a collection, one checked before its
+ * items) nor is made by the helpers above, and of every
  * value that takes anything (unknown, any), collections included. A schema kind this walk
  * does not know, and a transform or preprocess that the helpers above did not make, make it
  * throw rather than pass over what it cannot see into.
@@ -321,15 +410,15 @@ export function unboundedValues(schema: z.ZodType, path: string): string[] {
         return;
       }
       case 'array':
-        if (!hasSizeCheck(def)) found.push(at);
+        if (!refusedUnread(def)) found.push(at);
         walk(child('element'), `${at}[]`);
         return;
       case 'set':
-        if (!hasSizeCheck(def)) found.push(at);
+        if (!refusedUnread(def)) found.push(at);
         walk(child('valueType'), `${at}[]`);
         return;
       case 'map':
-        if (!hasSizeCheck(def)) found.push(at);
+        if (!refusedUnread(def)) found.push(at);
         walk(child('keyType'), `${at}.<key>`);
         walk(child('valueType'), `${at}.*`);
         return;

@@ -12,3 +12,4 @@ export * from './room-records';
 export * from './server-messages';
 export * from './snapshot';
 export * from './subscription';
+export * from './text-units';

@@ -113,10 +113,18 @@ export const GAME_QUESTION_MAX = 64;
  */
 export const PAIR_PHRASE_MAX = 64;
 /**
- * One turn of a task's private talk: twice the 2,000 that the talk box takes, for the AI's
- * answers, which no box limits. A longer turn is left out of its task.
+ * One turn of a task's private talk, for the AI's answers, which no box limits: an answer of
+ * 8,000 tokens, as many as an AI service gives at most by default, is some 32,000 characters
+ * of English and fewer of Chinese. A longer turn is cut to it, so the talk keeps every answer.
  */
-export const TASK_TURN_TEXT_MAX = 4_000;
+export const TASK_TURN_TEXT_MAX = 32_000;
+/**
+ * The items of one message that may fail their check, in all its lists together, before each
+ * list stops at its first failure: as many as the longest list examines (a letters' sync's
+ * marks, 4,016), so a flat list reads as before, while lists inside kept items (citations of
+ * 2,016 chat messages, turns of 216 tasks) would otherwise multiply what one message costs.
+ */
+export const FAILURES_PER_MESSAGE = 4_096;
 
 export const SEARCH_QUERY_MAX = 100;
 export const TASK_SHARE_MAX = 500;

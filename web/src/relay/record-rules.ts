@@ -30,11 +30,3 @@ export function isLetter(kind: string): boolean {
 export function isGesture(kind: string): boolean {
   return !isLetter(kind);
 }
-
-/** `text` cut to its first `max` UTF-16 code units; a cut that would split a surrogate pair drops the whole character. */
-export function cutToUnits(text: string, max: number): string {
-  if (text.length <= max) return text;
-  const cut = text.slice(0, max);
-  const last = cut.charCodeAt(cut.length - 1);
-  return last >= 0xd800 && last <= 0xdbff ? cut.slice(0, -1) : cut;
-}

@@ -1,6 +1,6 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
-import { actionSchema, checkDay, checkDrawing, pairingCodeSchema, placeSchema, profileSchema, storedDaySchema } from './records';
+import { actionSchema, checkDay, checkDrawing, isPoint, pairingCodeSchema, placeSchema, pointSchema, profileSchema, storedDaySchema } from './records';
 import { DRAWING_TEXT_MAX } from './limits';
 import { defaultProfile, isLetter, isQuiet } from './record-rules';
 import type { Drawing } from './records';
@@ -187,6 +187,17 @@ describe('drawing', () => {
       ),
       { minLength: 1, maxLength: 60 },
     ),
+  });
+
+  it("a point checked by hand is a point exactly when the point's schema says so", () => {
+    const coordinate = fc.oneof(fc.double(), fc.constantFrom(0, -0, 400, 400.0001, 512, 512.0001, -1e-9), fc.integer(), fc.string(), fc.constant(null));
+    const value = fc.oneof(fc.array(coordinate, { maxLength: 3 }), fc.tuple(coordinate, coordinate), fc.anything());
+    fc.assert(
+      fc.property(value, (v) => {
+        expect(isPoint(v)).toBe(pointSchema.safeParse(v).success);
+      }),
+      { numRuns: 2_000 },
+    );
   });
 
   it('a valid drawing stays valid after a JSON round trip', () => {

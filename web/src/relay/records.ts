@@ -2,6 +2,7 @@
 import { z } from 'zod';
 import { cityById } from '../weather/cities';
 import { isValidDate } from '../days/dates';
+import { countedFirst, everyOf, isMap } from './bounded';
 import { relayId, textUpTo, time, trimmedText, uuid } from './fields';
 import {
   actionKinds,
@@ -83,14 +84,38 @@ export const pointSchema = z.tuple([
 ]);
 export type Point = z.infer<typeof pointSchema>;
 
+const onBoard = (value: unknown, size: number) => typeof value === 'number' && value >= 0 && value <= size;
+
+/** `pointSchema`'s check by hand: a stroke lists up to 1,200 points, each read as often as a whole record. */
+export function isPoint(value: unknown): value is Point {
+  return Array.isArray(value) && value.length === 2 && onBoard(value[0], DRAWING_WIDTH) && onBoard(value[1], DRAWING_HEIGHT);
+}
+
 export const strokeSchema = z.object({
   color: z.enum(strokeColors),
   width: z.literal(strokeWidths),
-  points: z.array(pointSchema).min(1).max(STROKE_POINTS_MAX),
+  points: everyOf(pointSchema, isPoint, 1, STROKE_POINTS_MAX),
 });
 export type Stroke = z.infer<typeof strokeSchema>;
 
-export const drawingSchema = z
+/**
+ * Whether a drawing's strokes list no more points in all than a drawing holds. Counted
+ * before any point is checked: a drawing may list a hundred strokes of 1,200 points, far
+ * more than it may hold, and checking each of them would cost many times reading them.
+ */
+function pointsWithinTotal(value: unknown): boolean {
+  const strokes = isMap(value) ? value.strokes : undefined;
+  // Too many strokes, or none listed, fail the drawing's own check before any is read.
+  if (!Array.isArray(strokes) || strokes.length > STROKES_MAX) return true;
+  let points = 0;
+  for (const stroke of strokes) {
+    const listed = isMap(stroke) ? stroke.points : undefined;
+    if (Array.isArray(listed)) points += listed.length;
+  }
+  return points <= DRAWING_POINTS_MAX;
+}
+
+const drawingShapeSchema = z
   .object({ strokes: z.array(strokeSchema).min(1).max(STROKES_MAX) })
   .superRefine((drawing, ctx) => {
     const points = drawing.strokes.reduce((sum, s) => sum + s.points.length, 0);
@@ -102,6 +127,7 @@ export const drawingSchema = z
       ctx.addIssue({ code: 'custom', message: 'drawing text too long', path: ['strokes'] });
     }
   });
+export const drawingSchema = countedFirst(pointsWithinTotal, 'too many points', drawingShapeSchema);
 export type Drawing = z.infer<typeof drawingSchema>;
 
 /** The drawing composer's check: the Drawing as it will be written, or null when invalid. */

@@ -44,7 +44,8 @@ export const taskSchema = z.object({
   phase: z.enum(taskPhases),
   goal: trimmedText(1, TASK_GOAL_MAX),
   at: time,
-  turns: z.array(z.object({ role: z.enum(['user', 'assistant']), text: textUpTo(TASK_TURN_TEXT_MAX) })),
+  // A longer answer is cut: the talk keeps every answer the AI gave.
+  turns: z.array(z.object({ role: z.enum(['user', 'assistant']), text: textCutTo(TASK_TURN_TEXT_MAX) })),
   shares: z.array(z.object({ from: relayId, text: textUpTo(TASK_SHARE_MAX) })),
   proposal: z.object({ from: relayId, text: textUpTo(TASK_AGREEMENT_MAX) }).optional(),
   agreement: textUpTo(TASK_AGREEMENT_MAX).optional(),

@@ -1,12 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import { checkServerMessage } from './server-messages';
-import { latestOf, listOf, newestOf } from './bounded';
+import { examinedFor, latestOf, listOf, newestOf } from './bounded';
 import {
   CARE_KINDS_KEPT,
   CHAT_KEPT,
   CITATIONS_KEPT,
   CODE_MAX,
   DAYS_KEPT,
+  FAILURES_PER_MESSAGE,
   GAME_QUESTION_MAX,
   ID_MAX,
   LETTERS_KEPT,
@@ -15,6 +16,7 @@ import {
   TASK_AGREEMENT_MAX,
   TASK_SHARE_MAX,
   TASK_TURN_TEXT_MAX,
+  TASKS_KEPT,
 } from './limits';
 import type { Room } from './room-records';
 import { z } from 'zod';
@@ -255,7 +257,7 @@ describe('texts from the relay', () => {
   const roomOf = (m: Checked) => (m !== 'malformed' && m.type === 'state' ? m.room : undefined);
   // [what is too long, the message, what the client keeps of it]
   const cases: Array<[string, unknown, (m: Checked) => unknown, unknown]> = [
-    ["a task's turn: that turn left out", state({}, { tasks: [task({ turns: [{ role: 'assistant', text: HUGE_TEXT }, { role: 'user', text: 'z'.repeat(TASK_TURN_TEXT_MAX) }] })] }), (m) => roomOf(m)?.tasks[0].turns.map((t) => t.text.length), [TASK_TURN_TEXT_MAX]],
+    ["a task's turn: cut, the turn kept", state({}, { tasks: [task({ turns: [{ role: 'user', text: '讲长一点' }, { role: 'assistant', text: HUGE_TEXT }] })] }), (m) => roomOf(m)?.tasks[0].turns.map((t) => t.text), ['讲长一点', HUGE_TEXT.slice(0, TASK_TURN_TEXT_MAX)]],
     ["a task's share: that share left out", state({}, { tasks: [task({ shares: [{ from: 'a', text: over(TASK_SHARE_MAX) }, { from: 'b', text: '好' }] })] }), (m) => roomOf(m)?.tasks[0].shares, [{ from: 'b', text: '好' }]],
     ["a task's proposal: the task left out", state({}, { tasks: [task({ proposal: { from: 'b', text: over(TASK_AGREEMENT_MAX) } })] }), (m) => roomOf(m)?.tasks, []],
     ["a task's agreement: the task left out", state({}, { tasks: [task({ agreement: HUGE_TEXT })] }), (m) => roomOf(m)?.tasks, []],
@@ -300,10 +302,87 @@ describe('texts from the relay', () => {
       },
       [TASK_TURN_TEXT_MAX, TASK_SHARE_MAX, TASK_AGREEMENT_MAX],
     ],
+    [
+      "an AI's answer of 12,000 characters",
+      state({}, { tasks: [task({ turns: [{ role: 'assistant', text: '答'.repeat(12_000) }] })] }),
+      (m) => roomOf(m)?.tasks[0].turns.map((t) => t.text),
+      ['答'.repeat(12_000)],
+    ],
     ['a code', { type: 'result', rid: 'r', ok: false, error: 'E'.repeat(CODE_MAX) }, (m) => (m !== 'malformed' && m.type === 'result' ? m.error : undefined), 'E'.repeat(CODE_MAX)],
   ])('keeps %s as long as their bound whole', (_name, message, kept, expected) => {
     const checked = checkServerMessage(message);
     if (checked === 'other') throw new Error('the message was taken for another type');
     expect(kept(checked)).toEqual(expected);
+  });
+});
+
+describe('what one message makes the page read', () => {
+  /** `items` as a list that counts how many of its items are read. */
+  const counting = (items: unknown[], seen: { reads: number }) =>
+    new Proxy(items, {
+      get(target, key, receiver) {
+        if (typeof key === 'string' && /^\d+$/.test(key)) seen.reads++;
+        return Reflect.get(target, key, receiver);
+      },
+    });
+  const uuid = (i: number) => `00000000-0000-4000-8000-${String(i).padStart(12, '0')}`;
+  const profile = { nickname: 'a', color: 'peach', mood: 'normal', activity: 'free', expires: 0, updated: 0 };
+  const room = { self: 'a', mine: { chatAI: true, tasks: true }, peer: { chatAI: true, tasks: true }, aiReady: true, quota: { used: 0, limit: 20 }, busy: false, chat: [], memories: [], tasks: [] };
+  const letter = (i: number, fields: Record<string, unknown> = {}) => ({ id: uuid(i), pairId: 'p', kind: 'note', text: '晚安', at: i, expires: 9e12, ...fields });
+  const drawingOf = (strokes: number, points: number, seen: { reads: number }) => ({
+    strokes: Array.from({ length: strokes }, () => ({ color: '#604c47', width: 3, points: counting(new Array(points).fill(0), seen) })),
+  });
+  const zeros = (n: number, seen: { reads: number }) => counting(new Array(n).fill(0), seen);
+  const empties = (n: number, seen: { reads: number }) => counting(new Array(n).fill({}), seen);
+
+  type Checked = ReturnType<typeof checkServerMessage>;
+  const ids = (m: Checked) => {
+    if (m === 'other' || m === 'malformed') return m;
+    if (m.type === 'letters.sync') return m.actions.map((a) => a.id);
+    if (m.type === 'state') return [...(m.room?.chat.map((c) => [c.id, ...c.citations]) ?? []).at(-1)!, ...(m.room?.tasks.at(-1)?.turns.map((t) => t.text) ?? [])];
+    return m.type;
+  };
+  // [what the message holds, the message (its failing items counted), what it keeps, the items it may read]
+  const cases: Array<[string, (seen: { reads: number }) => unknown, unknown, number]> = [
+    [
+      'drawings of 100 strokes of 1,200 points, every point failing',
+      (seen) => ({ type: 'letters.sync', actions: [...Array.from({ length: 4 }, (_, i) => letter(i, { kind: 'drawing', text: undefined, drawing: drawingOf(100, 1_200, seen) })), letter(99)] }),
+      [uuid(99)],
+      // Counted before any point is read.
+      0,
+    ],
+    [
+      'drawings of 5,000 points, every point failing',
+      (seen) => ({ type: 'letters.sync', actions: [...Array.from({ length: 300 }, (_, i) => letter(i, { kind: 'drawing', text: undefined, drawing: drawingOf(5, 1_000, seen) })), letter(99)] }),
+      [uuid(99)],
+      // A drawing fails at its first point that fails.
+      300,
+    ],
+    [
+      "chat messages citing failing ids, tasks of failing turns and shares",
+      (seen) => {
+        const chat = Array.from({ length: examinedFor(CHAT_KEPT) }, (_, i) => ({ id: `c${i}`, sender: 'b', text: '嗨', at: i, citations: zeros(48, seen) }));
+        chat.push({ id: 'newest', sender: 'b', text: '嗨', at: 1e9, citations: counting(['c1', 0, 'c2'], seen) });
+        const task = (i: number) => ({ id: `t${i}`, mine: true, phase: 'active', goal: '目标', at: i, turns: empties(416, seen), shares: empties(116, seen) });
+        const tasks = [...Array.from({ length: examinedFor(TASKS_KEPT) }, (_, i) => task(i)), { ...task(1e9), turns: counting([{}, { role: 'user', text: '好' }], seen) }];
+        return { type: 'state', dnd: false, receive: true, profile, room: { ...room, chat, search: chat, tasks } };
+      },
+      ['newest', 'c1', 'c2', '好'],
+      // The failures the message may spend, then the first item of each list.
+      FAILURES_PER_MESSAGE + 2 * (examinedFor(CHAT_KEPT) + 1) + 2 * (examinedFor(TASKS_KEPT) + 1) + 8,
+    ],
+  ];
+  it.each(cases)('%s: items read up to a bound whatever the lists hold', (_name, message, kept, most) => {
+    const seen = { reads: 0 };
+    const checked = checkServerMessage(message(seen));
+    expect(ids(checked)).toEqual(kept);
+    expect(seen.reads).toBeLessThanOrEqual(most);
+  });
+
+  it('a flat list of failing items is read as far as it ever was', () => {
+    const marks = [uuid(1), ...new Array(examinedFor(SYNC_MARKS_KEPT) - 1).fill(0)];
+    const checked = checkServerMessage({ type: 'letters.sync', actions: [], reads: marks, replied: [...marks].reverse() });
+    if (checked === 'other' || checked === 'malformed' || checked.type !== 'letters.sync') throw new Error('the sync was refused');
+    expect(checked.reads).toEqual([uuid(1)]);
   });
 });

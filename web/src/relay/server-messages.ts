@@ -12,6 +12,7 @@ import {
   CITY_ID_MAX,
   CODE_MAX,
   DAYS_KEPT,
+  FAILURES_PER_MESSAGE,
   LETTERS_KEPT,
   MEMORIES_KEPT,
   PET_PHOTOS_KEPT,
@@ -22,7 +23,7 @@ import {
   TASK_TURNS_KEPT,
   TRACE_ID_MAX,
 } from './limits';
-import { absentWhenNull, latestOf, listOf, mapOf, namedEntriesFirst, newestOf, textCutTo } from './bounded';
+import { absentWhenNull, latestOf, listOf, mapOf, namedEntriesFirst, newestOf, readMessage, textCutTo } from './bounded';
 import {
   chatMessageSchema,
   gameSchema,
@@ -197,6 +198,6 @@ export function checkServerMessage(value: unknown): ServerMessage | 'other' | 'm
   if (typeof value !== 'object' || value === null || Array.isArray(value)) return 'other';
   const type = (value as { type?: unknown }).type;
   if (!isServerMessageType(type)) return 'other';
-  const r = (serverMessageSchemas[type] as z.ZodType<ServerMessage>).safeParse(value);
+  const r = readMessage(serverMessageSchemas[type] as z.ZodType<ServerMessage>, value, FAILURES_PER_MESSAGE);
   return r.success ? r.data : 'malformed';
 }

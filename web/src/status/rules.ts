@@ -4,7 +4,8 @@ import { activityLabels, avatarKeys, avatarLabels, colorKeys, colorLabels, moodK
 import type { AvatarKey, ColorKey, MoodKey, ProfileDuration } from '../relay/labels';
 import { profileSet } from '../relay/builders';
 import { NICKNAME_MAX } from '../relay/limits';
-import { cutToUnits, defaultProfile } from '../relay/record-rules';
+import { defaultProfile } from '../relay/record-rules';
+import { cutToUnits } from '../relay/text-units';
 import type { Profile } from '../relay/records';
 
 /** A profile whose character is always named; the form edits one of these. */
