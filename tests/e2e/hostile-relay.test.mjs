@@ -10,7 +10,7 @@ import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { randomUUID } from 'node:crypto';
+import { createHash, randomUUID } from 'node:crypto';
 import { isDeepStrictEqual } from 'node:util';
 import { root, startApp, startDisplay, waitFor, waitForPage } from './harness.mjs';
 import { Copy } from './pair.mjs';
@@ -331,25 +331,31 @@ describe('a misbehaving relay', () => {
   }
 
   // One state carrying one text of 3.9 MB: before, every later publish carried it to both pages.
+  // An ordinary snapshot is well under SMALL_SNAPSHOT; a text kept cut may add its own bytes.
   const SMALL_SNAPSHOT = 64 * 1024;
   const CUT = 64;
-  // A text the test can print: a long one by its length.
-  const shown = (text) => (typeof text === 'string' && text.length > 100 ? `${text.length} units` : text);
-  // [what is sent, the state that carries it, what the snapshot holds of it, what it should hold]
+  // A task turn's bound, in UTF-16 units: an AI answer of 32,000 Chinese characters is 96 kB.
+  const TURN_CUT = 32_000;
+  const cutTurn = chineseText(TURN_CUT);
+  // A text the test can print: a long one by its length and digest.
+  const shown = (text) =>
+    typeof text === 'string' && text.length > 100 ? `${text.length} units, sha256 ${createHash('sha256').update(text).digest('hex').slice(0, 16)}` : text;
+  // [what is sent, the state that carries it, what the snapshot holds of it, what it should hold,
+  //  the bytes that what it holds may add to an ordinary snapshot]
   const longTexts = [
-    ['a task turn of 3.9 MB, left out of its task', longTurn, (s) => s.room?.tasks[0]?.turns.map((t) => shown(t.text)), ['周末做什么好', '好的']],
-    ['a pet photo named with 3.9 MB, left out of the album', longPhotoName, (s) => s.room?.pet?.photos?.map((p) => shown(p.name)), ['团团一岁', '团团两岁']],
-    ['a room error of 1.3 million characters, cut', longError, (s) => shown(s.room?.error), chineseText(CUT)],
-    ['a game question of 1.3 million characters, cut', longQuestion, (s) => s.game?.rounds.map((r) => shown(r.question)), [chineseText(CUT), 'comfort', 'trip']],
+    ['a task turn of 3.9 MB, cut in its task', longTurn, (s) => s.room?.tasks[0]?.turns.map((t) => shown(t.text)), ['周末做什么好', shown(cutTurn), '好的'], Buffer.byteLength(cutTurn)],
+    ['a pet photo named with 3.9 MB, left out of the album', longPhotoName, (s) => s.room?.pet?.photos?.map((p) => shown(p.name)), ['团团一岁', '团团两岁'], 0],
+    ['a room error of 1.3 million characters, cut', longError, (s) => shown(s.room?.error), chineseText(CUT), 0],
+    ['a game question of 1.3 million characters, cut', longQuestion, (s) => s.game?.rounds.map((r) => shown(r.question)), [chineseText(CUT), 'comfort', 'trip'], 0],
   ];
-  for (const [name, withText, kept, expected] of longTexts) {
+  for (const [name, withText, kept, expected, added] of longTexts) {
     it(`keeps ${name}, the snapshot small, and still shows a hug sent afterwards`, () =>
       withPartner(display, async ({ copy, relay, me, partner }) => {
         relay.push(me, withText(stateFrom(await copy.snapshot())));
         const arrived = await copy.until((s) => kept(s) !== undefined, 'the state', 30_000);
         assert.deepEqual(kept(arrived), expected);
         const size = Buffer.byteLength(JSON.stringify(arrived));
-        assert.ok(size < SMALL_SNAPSHOT, `the snapshot is ${size} bytes`);
+        assert.ok(size < SMALL_SNAPSHOT + added, `the snapshot is ${size} bytes, more than ${SMALL_SNAPSHOT} and the ${added} its texts may add`);
         await hugShown(partner);
       }));
   }

@@ -220,11 +220,11 @@ export function chineseText(length) {
 
 const withRoom = (state, fields) => ({ ...state, room: { ...state.room, ...fields } });
 
-/** A paired `state` whose one task has a turn of 3.9 MB between two short ones. */
+/** A paired `state` whose one task has an answer of 3.9 MB (1.3 million Chinese characters) between two short turns. */
 export function longTurn(state) {
   const turns = [
     { role: 'user', text: '周末做什么好' },
-    { role: 'assistant', text: 'x'.repeat(LONG_BYTES) },
+    { role: 'assistant', text: chineseText(LONG_CHARACTERS) },
     { role: 'user', text: '好的' },
   ];
   return withRoom(state, { tasks: [{ id: randomUUID(), mine: true, phase: 'active', goal: '一起做一顿晚饭', at: Date.now(), turns, shares: [] }] });
@@ -429,12 +429,14 @@ const arrive = (message) => ({ app, relay, user, letter }) =>
 
 const ordinarySync = (_user, letter) => ({ type: 'letters.sync', actions: [letter], reads: [letter.id], replied: [] });
 
-// After a long text the snapshot should be the ordinary one's size, and a hug as quick.
+// After a long text the snapshot should be the ordinary one's size, and a hug as quick;
+// after the long answer, with the 96 kB of its first 32,000 characters that its task keeps.
 const LONG_TEXT_GOALS = { ...twice(ORDINARY, ['snapshot']), doorP90: 'goal < 50', shown: 'goal < 1000' };
+const LONG_TURN_GOALS = { ...LONG_TEXT_GOALS, snapshot: `goal ≤ 2× ${ORDINARY} + 96 kB` };
 
 const CASES = [
   { name: ORDINARY, arrive: arrive(ordinarySync), tick: 'state', goals: ABSOLUTE },
-  { name: 'task turn text of 3.9 MB', arrive: arrive((user) => longTurn(benchState(user, 1))), tick: 'sync', goals: LONG_TEXT_GOALS },
+  { name: 'task turn text of 3.9 MB', arrive: arrive((user) => longTurn(benchState(user, 1))), tick: 'sync', goals: LONG_TURN_GOALS },
   { name: 'pet photo name of 3.9 MB', arrive: arrive((user) => longPhotoName(benchState(user, 1))), tick: 'sync', goals: LONG_TEXT_GOALS },
   { name: 'room error of 1.3 M characters', arrive: arrive((user) => longError(benchState(user, 1))), tick: 'sync', goals: LONG_TEXT_GOALS },
   { name: 'game question of 1.3 M characters', arrive: arrive((user) => longQuestion(benchState(user, 1))), tick: 'sync', goals: LONG_TEXT_GOALS },
