@@ -302,17 +302,17 @@ describe('a misbehaving relay', () => {
   }
 
   // Messages back to back, each holding items that fail their check beside valid ones, and a
-  // hug right behind them. Before, the page checked every failing item, each far dearer than
-  // one that passes, and the pet showed the hug 11 to 31 s after five flat lists of just under
-  // 4 MiB, 9 to 21 s after five syncs of drawings and 6 to 11 s after twenty states (here, where
-  // five syncs of items that pass take 1.5 s). Enough of each are sent that a page that checks
-  // every failing item plainly misses the limit.
-  const BURST_HUG_MS = 10_000;
+  // hug right behind them, which the pet shows here 2.5 to 4.5 s after five flat lists of just
+  // under 4 MiB, 2.5 to 3.5 s after ten syncs of drawings and 4 to 5 s after thirty states. When
+  // the page checked every failing item, each far dearer than one that passes, it took 10 to 29 s
+  // after the flat lists, 17 to 25 s after the drawings and 9.5 s after the states: enough of
+  // each are sent that a page that does so misses the limit.
+  const BURST_HUG_MS = 7_000;
   // [the kinds of messages, how many of each are sent]
   const bursts = [
     [FAILING_LISTS, 5],
     [FAILING_DRAWINGS, 10],
-    [[FAILING_NESTED], 40],
+    [[FAILING_NESTED], 30],
   ].flatMap(([rows, count]) => rows.map((row) => ({ ...row, count })));
   for (const burst of bursts) {
     it(`keeps of ${burst.count} messages of ${burst.name} the newest valid items, and shows a hug sent right behind them within ${BURST_HUG_MS / 1000} s`, () =>
