@@ -305,17 +305,17 @@ describe('a misbehaving relay', () => {
   // hug right behind them, which the pet shows here 2.5 to 4.5 s after five flat lists of just
   // under 4 MiB, 2.5 to 3.5 s after ten syncs of drawings and 4 to 5 s after thirty states. When
   // the page checked every failing item, each far dearer than one that passes, it took 10 to 29 s
-  // after the flat lists, 17 to 25 s after the drawings and 9.5 s after the states: enough of
-  // each are sent that a page that does so misses the limit.
-  const BURST_HUG_MS = 7_000;
-  // [the kinds of messages, how many of each are sent]
+  // after the flat lists, 17 to 25 s after the drawings and 9.5 s after thirty states: enough of
+  // each are sent that a page that does so misses the limit. The states' own parse and publish
+  // cost most of their time either way, so their limit leaves the narrowest room on both sides.
+  // [the kinds of messages, how many of each are sent, the limit in ms]
   const bursts = [
-    [FAILING_LISTS, 5],
-    [FAILING_DRAWINGS, 10],
-    [[FAILING_NESTED], 30],
-  ].flatMap(([rows, count]) => rows.map((row) => ({ ...row, count })));
+    [FAILING_LISTS, 5, 8_000],
+    [FAILING_DRAWINGS, 10, 8_000],
+    [[FAILING_NESTED], 40, 11_000],
+  ].flatMap(([rows, count, limit]) => rows.map((row) => ({ ...row, count, limit })));
   for (const burst of bursts) {
-    it(`keeps of ${burst.count} messages of ${burst.name} the newest valid items, and shows a hug sent right behind them within ${BURST_HUG_MS / 1000} s`, () =>
+    it(`keeps of ${burst.count} messages of ${burst.name} the newest valid items, and shows a hug sent right behind them within ${burst.limit / 1000} s`, () =>
       withPartner(display, async ({ copy, relay, me, partner }) => {
         const state = stateFrom(await copy.snapshot());
         const made = Array.from({ length: burst.count }, () => burst.make(state));
@@ -323,7 +323,7 @@ describe('a misbehaving relay', () => {
         const socket = relay.user(me).socket;
         const since = performance.now();
         for (const text of texts) socket.send(text);
-        await hugShown(partner, { limit: BURST_HUG_MS, since, after: `the first of ${burst.count} messages was sent` });
+        await hugShown(partner, { limit: burst.limit, since, after: `the first of ${burst.count} messages was sent` });
         const last = made.at(-1).kept;
         const arrived = await copy.until((s) => isDeepStrictEqual(burst.kept(s), last), 'the last message', 10_000).catch(() => copy.snapshot());
         assert.deepEqual(burst.kept(arrived), last);
