@@ -43,7 +43,7 @@ type Reading<T> = { success: true; data: T } | { success: false };
 
 /**
  * `schema`'s reading of `value`, stopped at the first failure. Run as the library runs a
- * child: its `safeParse` costs ten times as much when handed a context.
+ * child: its `safeParse` costs many times as much when handed a context.
  */
 function attempt<T extends z.ZodType>(schema: T, value: unknown): Reading<z.output<T>> {
   const r = schema._zod.run({ value, issues: [] }, FIRST_FAILURE);

@@ -21,10 +21,15 @@ import {
 import type { Room } from './room-records';
 import { z } from 'zod';
 
+// The fields of a state that the cases share.
+const profile = { nickname: 'a', color: 'peach', mood: 'normal', activity: 'free', expires: 0, updated: 0 };
+const room = { self: 'a', mine: { chatAI: false, tasks: false }, peer: { chatAI: false, tasks: false }, aiReady: true, quota: { used: 0, limit: 20 }, busy: false, chat: [], memories: [], tasks: [] };
+const uuid = (i: number) => `00000000-0000-4000-8000-${String(i).padStart(12, '0')}`;
+
 describe('server messages', () => {
   it.each([
     ['result', { type: 'result', rid: 'r', ok: true }],
-    ['state', { type: 'state', dnd: false, receive: true, paired: null, profile: { nickname: 'a', color: 'peach', mood: 'normal', activity: 'free', expires: 0, updated: 0 } }],
+    ['state', { type: 'state', dnd: false, receive: true, paired: null, profile }],
     ['letters.sync', { type: 'letters.sync', actions: [], reads: [] }],
     ['pair.code', { type: 'pair.code', code: '01234567', expires: 1 }],
     ['pair.pending', { type: 'pair.pending', request: null }],
@@ -83,7 +88,7 @@ describe('server messages', () => {
     const message = (i: number) => ({ id: `m${i}`, sender: 'a', text: `${i}`, at: i, citations: [] });
     const many = Array.from({ length: CHAT_KEPT + 500 }, (_, i) => message(i));
     const room = { self: 'a', mine: { chatAI: false, tasks: false }, peer: { chatAI: false, tasks: false }, aiReady: true, quota: { used: 0, limit: 20 }, busy: false, chat: many, search: many, memories: [], tasks: [] };
-    const checked = checkServerMessage({ type: 'state', dnd: false, receive: true, profile: { nickname: 'a', color: 'peach', mood: 'normal', activity: 'free', expires: 0, updated: 0 }, room });
+    const checked = checkServerMessage({ type: 'state', dnd: false, receive: true, profile, room });
     if (checked === 'other' || checked === 'malformed' || checked.type !== 'state') throw new Error('the state was refused');
     for (const list of [checked.room!.chat, checked.room!.search!]) {
       expect(list).toHaveLength(CHAT_KEPT);
@@ -93,20 +98,18 @@ describe('server messages', () => {
   });
 
   it("keeps the newest letters of a sync up to the kept number, the bad ones not counted", () => {
-    const id = (i: number) => `00000000-0000-4000-8000-${String(i).padStart(12, '0')}`;
-    const letter = (i: number) => ({ id: id(i), pairId: 'p', kind: 'note', text: `${i}`, at: 1_700_000_000_000 + i, expires: 1_800_000_000_000 });
+    const letter = (i: number) => ({ id: uuid(i), pairId: 'p', kind: 'note', text: `${i}`, at: 1_700_000_000_000 + i, expires: 1_800_000_000_000 });
     const actions = [...Array.from({ length: LETTERS_KEPT + 50 }, (_, i) => letter(i)), { id: 'bad', kind: null }];
     const checked = checkServerMessage({ type: 'letters.sync', actions, reads: [] });
     if (checked === 'other' || checked === 'malformed' || checked.type !== 'letters.sync') throw new Error('the sync was refused');
     expect(checked.actions).toHaveLength(LETTERS_KEPT);
-    expect(checked.actions[0].id).toBe(id(50));
-    expect(checked.actions.at(-1)!.id).toBe(id(LETTERS_KEPT + 49));
+    expect(checked.actions[0].id).toBe(uuid(50));
+    expect(checked.actions.at(-1)!.id).toBe(uuid(LETTERS_KEPT + 49));
   });
 
   it('keeps the newest shared days of a state up to the kept number, the bad ones not counted', () => {
     const day = (i: number) => ({ id: `d${i}`, title: `第 ${i} 天`, date: '2030-05-20', kind: 'anniversary', annual: true, remind: 3, accepted: true, creator: 'a' });
     const days = [...Array.from({ length: DAYS_KEPT + 30 }, (_, i) => day(i)), { id: 'bad', title: null }];
-    const profile = { nickname: 'a', color: 'peach', mood: 'normal', activity: 'free', expires: 0, updated: 0 };
     const checked = checkServerMessage({ type: 'state', dnd: false, receive: true, profile, days });
     if (checked === 'other' || checked === 'malformed' || checked.type !== 'state') throw new Error('the state was refused');
     expect(checked.days).toHaveLength(DAYS_KEPT);
@@ -128,10 +131,8 @@ describe('server messages', () => {
     expect(latestOf(withTime, 4).parse(items).map((i) => i.at)).toEqual(kept);
   });
 
-  const profile = { nickname: 'a', color: 'peach', mood: 'normal', activity: 'free', expires: 0, updated: 0 };
-  const baseRoom = { self: 'a', mine: { chatAI: false, tasks: false }, peer: { chatAI: false, tasks: false }, aiReady: true, quota: { used: 0, limit: 20 }, busy: false, chat: [], memories: [], tasks: [] };
   const checkedRoom = (fields: Record<string, unknown>): Room => {
-    const checked = checkServerMessage({ type: 'state', dnd: false, receive: true, profile, room: { ...baseRoom, ...fields } });
+    const checked = checkServerMessage({ type: 'state', dnd: false, receive: true, profile, room: { ...room, ...fields } });
     if (checked === 'other' || checked === 'malformed' || checked.type !== 'state' || !checked.room) throw new Error('the state was refused');
     return checked.room;
   };
@@ -206,7 +207,7 @@ describe('server messages', () => {
   ];
   it.each(careCases)("the shared pet's care: %s", (_name, fields, care, kept) => {
     const creator = Object.hasOwn(care, 'c') ? 'c' : 'a';
-    const checked = checkServerMessage({ type: 'state', dnd: false, receive: true, profile, ...fields, room: { ...baseRoom, pet: { ...pet([]), creator, care } } });
+    const checked = checkServerMessage({ type: 'state', dnd: false, receive: true, profile, ...fields, room: { ...room, pet: { ...pet([]), creator, care } } });
     if (checked === 'other' || checked === 'malformed' || checked.type !== 'state') throw new Error('the state was refused');
     expect(checked.room!.pet!.care).toEqual(kept);
   });
@@ -229,7 +230,7 @@ describe('server messages', () => {
       receive: true,
       profile,
       paired: { id: 'p', peerId: '10' },
-      room: { ...baseRoom, self: '20', pet: { ...pet([]), creator: '3', care } },
+      room: { ...room, self: '20', pet: { ...pet([]), creator: '3', care } },
     });
     if (checked === 'other' || checked === 'malformed' || checked.type !== 'state') throw new Error('the state was refused');
     expect(checked.room!.pet!.care).toEqual({ '20': ['feed'], '10': ['play'] });
@@ -240,9 +241,6 @@ describe('texts from the relay', () => {
   const HUGE_TEXT = 'x'.repeat(1_300_000);
   const over = (max: number) => 'y'.repeat(max + 1);
   const id = over(ID_MAX);
-  const uuid = (i: number) => `00000000-0000-4000-8000-${String(i).padStart(12, '0')}`;
-  const profile = { nickname: 'a', color: 'peach', mood: 'normal', activity: 'free', expires: 0, updated: 0 };
-  const room = { self: 'a', mine: { chatAI: false, tasks: false }, peer: { chatAI: false, tasks: false }, aiReady: true, quota: { used: 0, limit: 20 }, busy: false, chat: [], memories: [], tasks: [] };
   const state = (fields: Record<string, unknown> = {}, roomFields: Record<string, unknown> = {}) => ({ type: 'state', dnd: false, receive: true, profile, ...fields, room: { ...room, ...roomFields } });
   const task = (fields: Record<string, unknown>) => ({ id: 't', mine: true, phase: 'active', goal: '目标', at: 1, turns: [], shares: [], ...fields });
   const photo = (name: string, i: number) => ({ id: `p${i}`, at: i, name, kind: 'cat', decoration: 'none', profiles: [] });
@@ -325,9 +323,6 @@ describe('what one message makes the page read', () => {
         return Reflect.get(target, key, receiver);
       },
     });
-  const uuid = (i: number) => `00000000-0000-4000-8000-${String(i).padStart(12, '0')}`;
-  const profile = { nickname: 'a', color: 'peach', mood: 'normal', activity: 'free', expires: 0, updated: 0 };
-  const room = { self: 'a', mine: { chatAI: true, tasks: true }, peer: { chatAI: true, tasks: true }, aiReady: true, quota: { used: 0, limit: 20 }, busy: false, chat: [], memories: [], tasks: [] };
   const letter = (i: number, fields: Record<string, unknown> = {}) => ({ id: uuid(i), pairId: 'p', kind: 'note', text: '晚安', at: i, expires: 9e12, ...fields });
   const drawingOf = (strokes: number, points: number, seen: { reads: number }) => ({
     strokes: Array.from({ length: strokes }, () => ({ color: '#604c47', width: 3, points: counting(new Array(points).fill(0), seen) })),
