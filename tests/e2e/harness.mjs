@@ -421,12 +421,13 @@ export async function readPixels(file) {
  */
 export async function startWindowManager(display) {
   const env = { ...process.env, DISPLAY: display.name };
-  const proc = spawn('openbox', ['--sm-disable'], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  const proc = spawn('openbox', ['--sm-disable'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  // Both streams, so that an openbox that ends at once says why.
   let said = '';
-  proc.stderr.on('data', (d) => (said = (said + d.toString()).slice(-2000)));
+  for (const stream of [proc.stdout, proc.stderr]) stream.on('data', (d) => (said = (said + d.toString()).slice(-2000)));
   await waitFor(
     async () => {
-      if (proc.exitCode !== null || proc.signalCode !== null) throw new Error(`openbox ended (${proc.exitCode ?? proc.signalCode}): ${said}`);
+      if (proc.exitCode !== null || proc.signalCode !== null) throw new Error(`openbox ended (${proc.exitCode ?? proc.signalCode}): ${said}\n${display.report()}`);
       return /window id # 0x/.test((await run('xprop', ['-root', '-display', display.name, '_NET_SUPPORTING_WM_CHECK'])).stdout);
     },
     { what: 'openbox to manage the display', timeout: 30000 },
